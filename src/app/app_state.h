@@ -1,0 +1,54 @@
+// The one state record every handler reads and writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/image.h"
+#include "platform/runtime.h"
+
+namespace vellora {
+
+struct SavedBounds {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;  // 0: nothing saved yet
+    int32_t height = 0;
+};
+
+struct AppState {
+    explicit AppState(Runtime& runtime) : rt(runtime) {}
+
+    Runtime& rt;  // the window runtime the handlers work through
+
+    int32_t picture_window_closed = 0;
+    int32_t click_through = 0;
+    SavedBounds saved_bounds;
+    int32_t source_width = 0;
+    int32_t source_height = 0;
+    int32_t alpha = 0;
+    int32_t ex_style = 0;
+    std::vector<std::string> folder_list;  // 1-based positions: entry i is folder_list[i - 1]
+    int32_t folder_index = 0;
+    std::string current_path;
+    float aspect = 0.0f;  // source_height / source_width, kept at 32-bit precision
+    int32_t effect_kind = 0;
+    Picture effect_source;
+    Picture effect_result;
+    int32_t effect_toggle = 0;
+    Picture loaded_picture;
+    int32_t slash_pos = 0;
+    std::string folder_path;
+    int32_t avoid_mode = 0;
+    int32_t fit_width = 0;
+    int32_t show_loaded = 0;
+    int32_t effect_pixel = 0;
+    int32_t thanks_open = 0;
+    int32_t guide_open = 0;
+};
+
+// Switches hold 0 or 1 and flip as (value AND 1) XOR 1.
+inline int32_t flipped(int32_t value) { return (value & 1) ^ 1; }
+
+}  // namespace vellora

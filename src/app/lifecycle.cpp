@@ -1,0 +1,108 @@
+#include "app/lifecycle.h"
+
+#include "overlay/transparency.h"
+#include "platform/files.h"
+#include "platform/user32.h"
+#include "ui/names.h"
+#include "view/folder.h"
+#include "view/loading.h"
+
+namespace vellora {
+
+namespace {
+constexpr const char* kLastFileName = "上次文件.txt";
+constexpr const char* kTitlePrefix = "Vellora －  原图大小：";
+
+// The picture named by the last-file file, when there is one that can be shown.
+void restore_last_picture(AppState& s) {
+    if (!file_exists(last_file_path(s))) {
+        open_picture(s);
+        return;
+    }
+    s.current_path = read_file_text(last_file_path(s));
+    Picture picture = read_usable_picture(s, s.current_path);
+    if (picture.empty()) {
+        open_picture(s);
+        return;
+    }
+    measure_current_picture(s);
+    s.rt.window(PictureWindow)
+        .set_title(kTitlePrefix + std::to_string(s.source_width) + "  ×" +
+                   std::to_string(s.source_height));
+    show_at_source_size(s, picture);
+}
+}  // namespace
+
+void start_program(AppState& s) {
+    s.folder_list.clear();
+    s.rt.set_exit_routine([&s] { release_state(s); });
+    s.rt.load_window(MarkerWindow, false);
+}
+
+void on_marker_created(AppState& s) {
+    s.current_path.clear();
+    s.rt.load_window(PictureWindow, false);
+}
+
+void on_picture_created(AppState& s) {
+    s.rt.window(MarkerWindow).set_visible(0);
+    s.picture_window_closed = 0;
+    HWND handle = s.rt.native_handle(PictureWindow);
+    s.ex_style = GetWindowLongA(handle, GWL_EXSTYLE);
+    s.ex_style |= WS_EX_LAYERED;
+    SetWindowLongA(handle, GWL_EXSTYLE, s.ex_style);
+    apply_opacity(s, s.alpha != 0 ? s.alpha : 255);
+
+    restore_last_picture(s);
+
+    WindowProps window = s.rt.window(PictureWindow);
+    if (s.saved_bounds.width != 0) {
+        window.set_left(s.saved_bounds.left);
+        window.set_top(s.saved_bounds.top);
+        window.set_width(s.saved_bounds.width);
+        window.set_height(s.saved_bounds.height);
+    }
+    if (s.current_path.empty()) {
+        ControlProps box = s.rt.control(PictureWindow, 图片框1);
+        box.set_width(345);
+        box.set_height(504);
+        window.set_width(345);
+        window.set_height(504);
+    }
+    s.alpha = 255;
+    s.click_through = 0;
+    if (s.folder_list.empty()) build_folder_list(s);
+}
+
+void on_picture_destroyed(AppState& s) {
+    s.rt.window(MarkerWindow).set_visible(1);
+    write_last_file(s);
+    s.picture_window_closed = 1;
+    WindowProps window = s.rt.window(PictureWindow);
+    s.saved_bounds = {window.left(), window.top(), window.width(), window.height()};
+}
+
+std::string last_file_path(const AppState& s) {
+    return s.rt.program_dir() + kPathSeparator + kLastFileName;
+}
+
+void write_last_file(AppState& s) { write_file_text(last_file_path(s), s.current_path); }
+
+void close_and_exit(AppState& s) {
+    write_last_file(s);
+    s.rt.exit_program(0);
+}
+
+void quit_program(AppState& s) { s.rt.exit_program(0); }
+
+void release_state(AppState& s) {
+    s.folder_list.clear();
+    s.folder_list.shrink_to_fit();
+    s.current_path.clear();
+    s.effect_source = {};
+    s.effect_result = {};
+    s.loaded_picture = {};
+    s.folder_path.clear();
+}
+
+}  // namespace vellora

@@ -1,0 +1,16 @@
+// The picture window's key table, its key-up rules and the red dot's keys.
+#pragma once
+
+#include "app/app_state.h"
+
+namespace vellora {
+
+void on_picture_key_down(AppState& s, int key, int modifiers);
+void on_picture_key_up(AppState& s, int key);
+void on_marker_key_down(AppState& s, int key);
+
+void show_info_label(AppState& s);      // F: source size, shown size, opacity
+void show_shortcut_label(AppState& s);  // F1: the shortcut text over the window
+void arrow_rule(AppState& s, int key);  // step through the folder, or pan a magnified picture
+
+}  // namespace vellora

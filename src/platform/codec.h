@@ -1,0 +1,30 @@
+// Picture decoding and scaling: a service of the platform (Qt's readers here, WIC on Windows).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/image.h"
+
+namespace vellora {
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+
+class Codec {
+public:
+    virtual ~Codec() = default;
+    // Pixel size from the file's header; nullopt when it is no picture this codec reads.
+    virtual std::optional<PixelSize> measure(const std::string& path) = 0;
+    // The first frame, decoded once and kept with the picture; nullptr when it cannot be decoded.
+    const Image* decode(const Picture& picture);
+    // Smooth scaling to w × h (both at least 1).
+    virtual Image scale(const Image& source, int w, int h) = 0;
+
+protected:
+    virtual std::optional<Image> decode_bytes(const std::string& bytes) = 0;
+};
+
+}  // namespace vellora

@@ -1,0 +1,85 @@
+// What a window is built from each time it is loaded: bounds, settings, controls and menus.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/image.h"
+
+namespace vellora {
+
+enum class WindowId { Marker, Picture, Help, Effects };
+inline constexpr int kWindowCount = 4;
+
+enum class MenuId { Marker, Picture };
+
+enum class ControlKind {
+    PictureBox,        // picture stretched to the box
+    TransparentLabel,  // text drawn over whatever lies beneath
+    Label,
+    Button,
+    GroupBox,
+    EditBox,           // read-only, multi-line, vertical scroll bar
+    DrawingBoard,      // 32-bit pixels with direct access
+    OpenDialog,        // not drawn
+};
+
+struct Bounds {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Bounds&) const = default;
+};
+
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+};
+
+enum class Align { Centre, Left };
+
+struct ControlDef {
+    std::string name;
+    ControlKind kind = ControlKind::Label;
+    Bounds bounds;
+    bool visible = true;
+    std::string parent;  // the group box it lies in; empty for the window itself
+    std::string text;    // label text, button caption, edit box text
+    std::optional<Rgb> text_colour;
+    std::optional<Rgb> background;
+    bool border = false;
+    Align align = Align::Centre;
+    Picture picture;
+    std::string dialog_title;  // open dialog only
+    std::string filter;        // open dialog only: "label|pattern|label|pattern..."
+};
+
+struct WindowDef {
+    WindowId id = WindowId::Marker;
+    std::string name;
+    Bounds bounds;
+    bool visible = true;
+    std::string title;
+    std::optional<Rgb> background;  // system default when empty
+    Picture background_picture;     // drawn from the top-left corner
+    Picture icon;
+    bool in_taskbar = true;
+    std::vector<ControlDef> controls;  // back to front: later controls lie over earlier ones
+};
+
+struct MenuItemDef {
+    std::string caption;  // "-" is a separator
+    bool visible = true;
+    bool enabled = true;
+    std::vector<MenuItemDef> items;  // a submenu
+};
+
+struct MenuDef {
+    MenuId id = MenuId::Marker;
+    std::string root_caption;  // the hidden root item; its items are what pops up
+    std::vector<MenuItemDef> items;
+};
+
+}  // namespace vellora

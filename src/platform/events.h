@@ -1,0 +1,40 @@
+// The events the runtime raises and the values they deliver.
+#pragma once
+
+#include <functional>
+
+namespace vellora {
+
+enum class Event {
+    Created,
+    BeingDestroyed,
+    Moved,
+    SizeChanged,
+    Tray,
+    KeyDown,
+    KeyUp,
+    LeftDown,
+    LeftUp,
+    RightDown,
+    DoubleClick,
+    MouseMove,
+    Wheel,
+    Clicked,
+};
+
+// Modifier state: the sum of these held during a key, mouse or wheel event.
+inline constexpr int kCtrl = 1;
+inline constexpr int kShift = 2;
+inline constexpr int kAlt = 4;
+
+struct EventArgs {
+    int key = 0;        // Windows virtual-key code
+    int modifiers = 0;  // kCtrl + kShift + kAlt
+    int x = 0;          // mouse position in the control
+    int y = 0;
+    int delta = 0;      // wheel: positive when turned away from the user
+};
+
+using EventHandler = std::function<void(const EventArgs&)>;
+
+}  // namespace vellora

@@ -1,0 +1,84 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace vellora {
+namespace fs = std::filesystem;
+
+namespace {
+fs::path native_path(const std::string& path) {
+    return fs::path(std::u8string(path.begin(), path.end()));
+}
+std::string utf8_name(const fs::path& p) {
+    std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+}  // namespace
+
+bool file_exists(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    return fs::is_regular_file(native_path(path), ec);
+}
+
+int64_t file_size(const std::string& path) {
+    std::error_code ec;
+    auto size = fs::file_size(native_path(path), ec);
+    return ec ? -1 : static_cast<int64_t>(size);
+}
+
+std::string read_file_bytes(const std::string& path) {
+    std::ifstream in(native_path(path), std::ios::binary);
+    if (!in) return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string read_file_text(const std::string& path) { return read_file_bytes(path); }
+
+bool write_file_text(const std::string& path, const std::string& text) {
+    fs::path target = native_path(path);
+    fs::path temporary = target;
+    temporary += ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+    if (ec) fs::remove(temporary, ec);
+    return !ec;
+}
+
+std::string FileSearch::find_first(const std::string& pattern) {
+    names_.clear();
+    next_ = 0;
+    size_t cut = pattern.find_last_of(kPathSeparator);
+    std::string folder = cut == std::string::npos ? std::string(".") : pattern.substr(0, cut + 1);
+    std::error_code ec;
+    for (fs::directory_iterator it(native_path(folder), ec), end; !ec && it != end; it.increment(ec))
+        names_.push_back(utf8_name(it->path().filename()));
+    std::sort(names_.begin(), names_.end());
+    return find_next();
+}
+
+std::string FileSearch::find_next() { return next_ < names_.size() ? names_[next_++] : std::string(); }
+
+void FileSearch::find_close() {
+    names_.clear();
+    next_ = 0;
+}
+
+}  // namespace vellora

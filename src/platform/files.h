@@ -1,0 +1,38 @@
+// File access of the window runtime: whole-file reads and writes and the folder search.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+bool file_exists(const std::string& path);      // a regular file, not a folder
+int64_t file_size(const std::string& path);     // -1 when it cannot be read
+std::string read_file_bytes(const std::string& path);
+std::string read_file_text(const std::string& path);
+// Replaces the file's content with text, no line end. Written beside the file and renamed over
+// it, so a crash or a full disk leaves the old content rather than an empty or partial file.
+bool write_file_text(const std::string& path, const std::string& text);
+
+// The names of a folder in byte order: find_first takes a pattern "<folder>*.*" (an empty folder
+// part means the current folder) and gives the first bare name, find_next the following ones,
+// "" when none is left.
+class FileSearch {
+public:
+    std::string find_first(const std::string& pattern);
+    std::string find_next();
+    void find_close();
+
+private:
+    std::vector<std::string> names_;
+    size_t next_ = 0;
+};
+
+}  // namespace vellora

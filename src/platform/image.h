@@ -1,0 +1,60 @@
+// 32-bit pixel images and immutable, shared picture bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+// Rows top to bottom, each pixel 0xAARRGGBB in native byte order (B, G, R, A in memory).
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    Image() = default;
+    Image(int w, int h, uint32_t fill = 0xFF000000u);
+    bool empty() const { return width <= 0 || height <= 0; }
+    uint32_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+    const uint32_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
+    uint32_t at(int x, int y) const { return row(y)[x]; }
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+// Colour word: red in the low byte, then green, then blue.
+inline uint32_t colour_word_of(uint32_t argb) {
+    return ((argb >> 16) & 0xFFu) | (argb & 0xFF00u) | ((argb & 0xFFu) << 16);
+}
+inline uint32_t argb_of(uint32_t colour) {
+    return 0xFF000000u | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+}
+
+// Picture bytes: a file's encoded content or an image made at run time. Immutable and shared,
+// so copying one costs a reference count. A decoder may attach its decoded form once.
+class Picture {
+public:
+    Picture() = default;
+    static Picture from_encoded(std::string bytes);
+    static Picture from_image(Image image);
+
+    bool empty() const { return !data_; }
+    const std::string& encoded() const;   // empty for runtime-made images
+    const Image* image() const;           // the runtime-made image, or the decoded one once attached
+    bool decode_failed() const { return data_ && data_->decode_failed; }
+    void attach_decoded(std::shared_ptr<const Image> decoded) const;
+    void mark_undecodable() const;
+    bool same_as(const Picture& other) const { return data_ == other.data_; }
+    const void* identity() const { return data_.get(); }
+
+private:
+    struct Data {
+        std::string encoded;
+        mutable std::shared_ptr<const Image> decoded;
+        mutable bool decode_failed = false;
+    };
+    std::shared_ptr<const Data> data_;
+};
+
+}  // namespace vellora

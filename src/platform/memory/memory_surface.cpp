@@ -1,0 +1,171 @@
+#include "platform/memory/memory_surface.h"
+
+#include <algorithm>
+
+namespace vellora {
+
+namespace {
+constexpr uint32_t kWindowGrey = 0xFFF0F0F0u;
+constexpr uint32_t kBorder = 0xFF000000u;
+
+uint32_t argb(const Rgb& c) { return 0xFF000000u | (c.r << 16) | (c.g << 8) | c.b; }
+
+void fill(Image& image, int left, int top, int width, int height, uint32_t colour) {
+    for (int y = std::max(top, 0); y < std::min(top + height, image.height); ++y)
+        for (int x = std::max(left, 0); x < std::min(left + width, image.width); ++x)
+            image.row(y)[x] = colour;
+}
+
+void frame(Image& image, const Bounds& b) {
+    fill(image, b.left, b.top, b.width, 1, kBorder);
+    fill(image, b.left, b.top + b.height - 1, b.width, 1, kBorder);
+    fill(image, b.left, b.top, 1, b.height, kBorder);
+    fill(image, b.left + b.width - 1, b.top, 1, b.height, kBorder);
+}
+
+void blit(Image& image, const Image& from, int left, int top) {
+    for (int y = 0; y < from.height; ++y) {
+        int ty = top + y;
+        if (ty < 0 || ty >= image.height) continue;
+        for (int x = 0; x < from.width; ++x) {
+            int tx = left + x;
+            if (tx >= 0 && tx < image.width) image.row(ty)[tx] = from.at(x, y);
+        }
+    }
+}
+
+void collect_captions(const std::vector<MenuItemDef>& items, std::vector<std::string>& out) {
+    for (const MenuItemDef& item : items) {
+        if (!item.visible) continue;
+        out.push_back(item.caption);
+        collect_captions(item.items, out);
+    }
+}
+}  // namespace
+
+int MemorySurface::screen_x(WindowId id, std::string_view control, int x) const {
+    const WindowState* s = rt_->state(id);
+    if (!s) return x;
+    const ControlState* c = control.empty() ? nullptr : s->control(control);
+    return s->bounds.left + (c ? c->bounds.left : 0) + x;
+}
+
+int MemorySurface::screen_y(WindowId id, std::string_view control, int y) const {
+    const WindowState* s = rt_->state(id);
+    if (!s) return y;
+    const ControlState* c = control.empty() ? nullptr : s->control(control);
+    return s->bounds.top + (c ? c->bounds.top : 0) + y;
+}
+
+void MemorySurface::key_down(WindowId id, int key, int modifiers) { rt_->user_key_down(id, key, modifiers); }
+
+void MemorySurface::key_up(WindowId id, int key, int modifiers) { rt_->user_key_up(id, key, modifiers); }
+
+void MemorySurface::press_key(WindowId id, int key, int modifiers) {
+    key_down(id, key, modifiers);
+    key_up(id, key, modifiers);
+}
+
+void MemorySurface::mouse_move(WindowId id, std::string_view control, int x, int y, int modifiers) {
+    rt_->user_mouse_move(id, control, x, y, modifiers, screen_x(id, control, x),
+                         screen_y(id, control, y), false);
+}
+
+void MemorySurface::left_down(WindowId id, std::string_view control, int x, int y, int modifiers) {
+    rt_->user_mouse_down(id, control, MouseButton::Left, x, y, modifiers, screen_x(id, control, x),
+                         screen_y(id, control, y));
+}
+
+void MemorySurface::left_up(WindowId id, std::string_view control, int x, int y, int modifiers) {
+    rt_->user_mouse_up(id, control, MouseButton::Left, x, y, modifiers);
+}
+
+void MemorySurface::right_down(WindowId id, std::string_view control, int x, int y) {
+    rt_->user_mouse_down(id, control, MouseButton::Right, x, y, 0, screen_x(id, control, x),
+                         screen_y(id, control, y));
+}
+
+void MemorySurface::double_click(WindowId id, std::string_view control, int x, int y, int modifiers) {
+    rt_->user_double_click(id, control, x, y, modifiers);
+}
+
+void MemorySurface::wheel(WindowId id, int delta, int modifiers) {
+    rt_->user_wheel(id, "", delta, modifiers);
+}
+
+void MemorySurface::click_button(WindowId id, std::string_view control) {
+    rt_->user_button_click(id, control);
+}
+
+void MemorySurface::drag(WindowId id, std::string_view control, int x, int y, int dx, int dy) {
+    const int sx = screen_x(id, control, x), sy = screen_y(id, control, y);
+    rt_->user_mouse_down(id, control, MouseButton::Left, x, y, 0, sx, sy);
+    rt_->user_mouse_move(id, control, x + dx, y + dy, 0, sx + dx, sy + dy, true);
+    rt_->user_mouse_up(id, control, MouseButton::Left, x + dx, y + dy, 0);
+}
+
+void MemorySurface::destroy_window(WindowId id) {
+    if (focused_ == id) focused_.reset();
+    std::erase(created_, id);
+}
+
+std::optional<std::string> MemorySurface::popup_menu(WindowId owner, const MenuDef& menu) {
+    MenuShown shown{owner, {}};
+    collect_captions(menu.items, shown.captions);
+    menus_.push_back(std::move(shown));
+    if (menu_answers_.empty()) return std::nullopt;
+    std::optional<std::string> answer = std::move(menu_answers_.front());
+    menu_answers_.pop_front();
+    return answer;
+}
+
+std::optional<std::string> MemorySurface::run_open_dialog(const ControlDef& dialog,
+                                                          const std::string& file_name) {
+    dialogs_.push_back({dialog.dialog_title, dialog.filter, file_name});
+    if (dialog_answers_.empty()) return std::nullopt;
+    std::optional<std::string> answer = std::move(dialog_answers_.front());
+    dialog_answers_.pop_front();
+    return answer;
+}
+
+// The window as it would look: background, then each visible picture box or board back to
+// front, pictures stretched to their boxes, one-pixel borders on top.
+Image MemorySurface::snapshot(WindowId id) {
+    const WindowState* s = rt_->state(id);
+    if (!s) return {};
+    Image image(std::max(s->bounds.width, 0), std::max(s->bounds.height, 0),
+                s->def->background ? argb(*s->def->background) : kWindowGrey);
+    for (const ControlState& c : s->controls) {
+        if (!c.visible) continue;
+        const Bounds& b = c.bounds;
+        if (c.def->kind == ControlKind::DrawingBoard) {
+            blit(image, c.board, b.left, b.top);
+        } else if (c.def->kind == ControlKind::PictureBox) {
+            fill(image, b.left, b.top, b.width, b.height,
+                 c.def->background ? argb(*c.def->background) : kWindowGrey);
+            const Image* picture = codec_.decode(c.picture);
+            if (picture && b.width > 0 && b.height > 0)
+                blit(image, codec_.scale(*picture, b.width, b.height), b.left, b.top);
+            if (c.def->border) frame(image, b);
+        }
+    }
+    return image;
+}
+
+void MemorySurface::run_until(const std::function<bool()>& done) {
+    while (!done()) {
+        if (modal_actions_.empty()) {
+            // Nobody acts: the user closes the newest window with Esc.
+            if (created_.empty()) return;
+            const WindowId newest = created_.back();
+            rt_->user_key_down(newest, 27, 0);
+            if (rt_->exists(newest)) return;
+            continue;
+        }
+        std::function<void()> action = std::move(modal_actions_.front());
+        modal_actions_.pop_front();
+        action();
+    }
+}
+
+}  // namespace vellora

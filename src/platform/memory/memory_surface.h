@@ -1,0 +1,97 @@
+// A surface without a display: it records what would be shown and lets tests act as the user,
+// with queued answers for the open dialog, popup menus and modal windows.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/codec.h"
+#include "platform/runtime.h"
+#include "platform/surface.h"
+
+namespace vellora {
+
+class MemorySurface : public Surface {
+public:
+    explicit MemorySurface(Codec& codec) : codec_(codec) {}
+
+    struct DialogShown {
+        std::string title;
+        std::string filter;
+        std::string file_name;  // what it was preset with
+    };
+    struct MenuShown {
+        WindowId owner;
+        std::vector<std::string> captions;  // the items offered, separators as "-"
+    };
+
+    // The user.
+    void key_down(WindowId id, int key, int modifiers = 0);
+    void key_up(WindowId id, int key, int modifiers = 0);
+    void press_key(WindowId id, int key, int modifiers = 0);  // down, then up
+    void mouse_move(WindowId id, std::string_view control, int x, int y, int modifiers = 0);
+    void left_down(WindowId id, std::string_view control, int x, int y, int modifiers = 0);
+    void left_up(WindowId id, std::string_view control, int x, int y, int modifiers = 0);
+    void right_down(WindowId id, std::string_view control, int x, int y);
+    void double_click(WindowId id, std::string_view control, int x, int y, int modifiers = 0);
+    void wheel(WindowId id, int delta, int modifiers = 0);
+    void click_button(WindowId id, std::string_view control);
+    // Presses the left button at (x, y) of the control, moves by dx, dy and lets go.
+    void drag(WindowId id, std::string_view control, int x, int y, int dx, int dy);
+
+    // Answers for the next modal moments, taken in order. With none queued the dialog is
+    // cancelled, the menu dismissed and a modal window closed with Esc.
+    void answer_dialog(std::optional<std::string> path) { dialog_answers_.push_back(std::move(path)); }
+    void answer_menu(std::optional<std::string> caption) { menu_answers_.push_back(std::move(caption)); }
+    void while_modal(std::function<void()> action) { modal_actions_.push_back(std::move(action)); }
+    void set_screen_size(int width, int height) {
+        screen_width_ = width;
+        screen_height_ = height;
+    }
+
+    // What was shown.
+    const std::vector<DialogShown>& dialogs() const { return dialogs_; }
+    const std::vector<MenuShown>& menus() const { return menus_; }
+    std::optional<WindowId> focused() const { return focused_; }
+
+    // Surface
+    void attach(Runtime& runtime) override { rt_ = &runtime; }
+    void create_window(WindowId id) override { created_.push_back(id); }
+    void destroy_window(WindowId id) override;
+    void window_changed(WindowId, WindowChange) override {}
+    void control_changed(WindowId, size_t, ControlChange) override {}
+    void activate_window(WindowId id) override { focused_ = id; }
+    void focus_window(WindowId id) override { focused_ = id; }
+    bool has_focus(WindowId id) const override { return focused_ == id; }
+    std::optional<std::string> popup_menu(WindowId owner, const MenuDef& menu) override;
+    std::optional<std::string> run_open_dialog(const ControlDef& dialog,
+                                               const std::string& file_name) override;
+    Image snapshot(WindowId id) override;
+    int screen_width() const override { return screen_width_; }
+    int screen_height() const override { return screen_height_; }
+    void run_until(const std::function<bool()>& done) override;
+    void run_message_loop() override {}
+    [[noreturn]] void end_process(int code) override { throw ProgramEnded{code}; }
+
+private:
+    int screen_x(WindowId id, std::string_view control, int x) const;
+    int screen_y(WindowId id, std::string_view control, int y) const;
+
+    Codec& codec_;
+    Runtime* rt_ = nullptr;
+    int screen_width_ = 1920;
+    int screen_height_ = 1080;
+    std::optional<WindowId> focused_;
+    std::vector<WindowId> created_;
+    std::deque<std::optional<std::string>> dialog_answers_;
+    std::deque<std::optional<std::string>> menu_answers_;
+    std::deque<std::function<void()>> modal_actions_;
+    std::vector<DialogShown> dialogs_;
+    std::vector<MenuShown> menus_;
+};
+
+}  // namespace vellora

@@ -1,0 +1,55 @@
+#include "platform/qt/qt_codec.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QString>
+
+namespace vellora {
+
+namespace {
+// Big scans and photos run past Qt's default limit; beyond this a picture counts as undecodable.
+constexpr int kAllocationLimitMegabytes = 2048;
+}  // namespace
+
+QtCodec::QtCodec() { QImageReader::setAllocationLimit(kAllocationLimitMegabytes); }
+
+std::optional<PixelSize> QtCodec::measure(const std::string& path) {
+    QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return std::nullopt;
+    return PixelSize{size.width(), size.height()};
+}
+
+std::optional<Image> QtCodec::decode_bytes(const std::string& bytes) {
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) return std::nullopt;
+    return image_from(image);
+}
+
+Image QtCodec::scale(const Image& source, int w, int h) {
+    if (source.empty() || w <= 0 || h <= 0) return Image(std::max(w, 0), std::max(h, 0));
+    return image_from(
+        qimage_view(source).scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+QImage qimage_view(const Image& image) {
+    return QImage(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
+                  static_cast<qsizetype>(image.width) * 4, QImage::Format_ARGB32);
+}
+
+Image image_from(const QImage& image) {
+    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    Image out(argb.width(), argb.height());
+    for (int y = 0; y < out.height; ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(argb.constScanLine(y));
+        std::copy_n(line, out.width, out.row(y));
+    }
+    return out;
+}
+
+}  // namespace vellora

@@ -1,0 +1,24 @@
+// Picture decoding and scaling with Qt's image readers (JPEG, BMP, PNG, GIF and more).
+#pragma once
+
+#include <QImage>
+
+#include "platform/codec.h"
+
+namespace vellora {
+
+class QtCodec : public Codec {
+public:
+    QtCodec();
+    std::optional<PixelSize> measure(const std::string& path) override;
+    Image scale(const Image& source, int w, int h) override;
+
+protected:
+    std::optional<Image> decode_bytes(const std::string& bytes) override;
+};
+
+// Views of our images as QImages and back. The view shares the pixels: keep the image alive.
+QImage qimage_view(const Image& image);
+Image image_from(const QImage& image);
+
+}  // namespace vellora

@@ -1,0 +1,483 @@
+#include "platform/qt/qt_surface.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/qt/picture_view.h"
+#include "platform/qt/qt_codec.h"
+#include "platform/qt/x11_window.h"
+
+namespace vellora {
+
+namespace {
+
+constexpr int kLabelPixelSize = 11;
+
+QString qstr(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+// Shown texts break lines at "\r\n"; Qt wants "\n".
+QString shown_text(const std::string& text) { return qstr(text).replace("\r\n", "\n"); }
+
+QColor qcolor(const Rgb& c) { return QColor(c.r, c.g, c.b); }
+
+int modifier_state(Qt::KeyboardModifiers m) {
+    return (m & Qt::ControlModifier ? kCtrl : 0) + (m & Qt::ShiftModifier ? kShift : 0) +
+           (m & Qt::AltModifier ? kAlt : 0);
+}
+
+// Windows virtual-key codes; the main keyboard and the keypad give different codes.
+int virtual_key(const QKeyEvent* e) {
+    const int key = e->key();
+    const bool keypad = e->modifiers() & Qt::KeypadModifier;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;  // 65..90
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return keypad ? 96 + (key - Qt::Key_0) : key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
+    switch (key) {
+        case Qt::Key_Minus: return keypad ? 109 : 189;
+        case Qt::Key_Plus: return keypad ? 107 : 187;
+        case Qt::Key_Equal: return 187;
+        case Qt::Key_Asterisk: return keypad ? 106 : 0;
+        case Qt::Key_Slash: return keypad ? 111 : 191;
+        case Qt::Key_Left: return 37;
+        case Qt::Key_Up: return 38;
+        case Qt::Key_Right: return 39;
+        case Qt::Key_Down: return 40;
+        case Qt::Key_PageUp: return 33;
+        case Qt::Key_PageDown: return 34;
+        case Qt::Key_End: return 35;
+        case Qt::Key_Home: return 36;
+        case Qt::Key_Insert: return 45;
+        case Qt::Key_Delete: return 46;
+        case Qt::Key_Escape: return 27;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return 13;
+        case Qt::Key_Space: return 32;
+        case Qt::Key_Tab: return 9;
+        case Qt::Key_Backspace: return 8;
+        case Qt::Key_Shift: return 16;
+        case Qt::Key_Control: return 17;
+        case Qt::Key_Alt: return 18;
+        default: return 0;
+    }
+}
+
+// A top-level window: its background colour and background picture; closing it through the
+// window manager counts as Esc.
+class TopWindow : public QWidget {
+public:
+    TopWindow(const WindowState& s, Codec& codec, std::function<void()> on_close)
+        : on_close_(std::move(on_close)) {
+        if (s.def->background) background_ = qcolor(*s.def->background);
+        if (const Image* image = codec.decode(s.def->background_picture))
+            background_picture_ = qimage_view(*image).copy();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (background_.isValid()) painter.fillRect(rect(), background_);
+        if (!background_picture_.isNull()) painter.drawImage(0, 0, background_picture_);
+    }
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        on_close_();
+    }
+
+private:
+    QColor background_;
+    QImage background_picture_;
+    std::function<void()> on_close_;
+};
+
+void add_items(QMenu& menu, const std::vector<MenuItemDef>& items) {
+    for (const MenuItemDef& item : items) {
+        if (item.caption == "-") {
+            menu.addSeparator();
+        } else if (!item.items.empty()) {
+            add_items(*menu.addMenu(qstr(item.caption)), item.items);
+        } else {
+            QAction* action = menu.addAction(qstr(item.caption));
+            action->setData(qstr(item.caption));
+            action->setVisible(item.visible);
+            action->setEnabled(item.enabled);
+        }
+    }
+}
+
+// "label|pattern|label|pattern" as Qt name filters that show just the labels; "*.*" means
+// every file.
+QStringList name_filters(const std::string& filter) {
+    QStringList parts = qstr(filter).split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts[i + 1] == "*.*" ? QString("*") : parts[i + 1];
+        filters << parts[i] + " (" + pattern + ")";
+    }
+    return filters;
+}
+
+}  // namespace
+
+QtSurface::QtSurface(Codec& codec) : codec_(codec) {}
+
+QtSurface::~QtSurface() {
+    for (Live& live : live_) delete live.window;
+}
+
+void QtSurface::create_window(WindowId id) {
+    const WindowState& s = state(id);
+    auto* w = new TopWindow(s, codec_, [this, id] {
+        if (id != WindowId::Marker) rt_->destroy_window(id);
+    });
+    w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    w->setWindowTitle(qstr(s.title));
+    if (const Image* icon = codec_.decode(s.def->icon))
+        w->setWindowIcon(QIcon(QPixmap::fromImage(qimage_view(*icon).copy())));
+    w->setFocusPolicy(Qt::StrongFocus);
+    w->setMouseTracking(true);
+    w->installEventFilter(this);
+    targets_[w] = {id, ""};
+
+    Live& live = live_[static_cast<size_t>(id)];
+    live.window = w;
+    live.controls.assign(s.controls.size(), nullptr);
+    for (size_t i = 0; i < s.controls.size(); ++i) live.controls[i] = build_control(id, s, i);
+    apply_geometry(id);
+    w->winId();  // the X window exists from here on, so its properties can be set before mapping
+    apply_x_state(id);
+}
+
+QWidget* QtSurface::build_control(WindowId id, const WindowState& s, size_t index) {
+    const ControlState& c = s.controls[index];
+    const ControlDef& def = *c.def;
+    QWidget* parent = live_[static_cast<size_t>(id)].window;
+    if (!def.parent.empty()) {
+        for (size_t i = 0; i < index; ++i)
+            if (s.controls[i].def->name == def.parent && live_[static_cast<size_t>(id)].controls[i])
+                parent = live_[static_cast<size_t>(id)].controls[i];
+    }
+
+    QWidget* widget = nullptr;
+    bool mouse = false;  // its mouse events are the program's (and drag the window)
+    switch (def.kind) {
+        case ControlKind::PictureBox: {
+            QColor background = def.background ? qcolor(*def.background)
+                                                : parent->palette().color(QPalette::Window);
+            auto* view = new PictureView(parent, background, def.border);
+            view->set_picture(c.picture, codec_);
+            widget = view;
+            mouse = true;
+            break;
+        }
+        case ControlKind::TransparentLabel:
+        case ControlKind::Label: {
+            auto* label = new QLabel(shown_text(c.title), parent);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            QFont font = label->font();
+            font.setPixelSize(kLabelPixelSize);
+            label->setFont(font);
+            if (def.text_colour) {
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::WindowText, qcolor(*def.text_colour));
+                label->setPalette(palette);
+            }
+            if (def.kind == ControlKind::TransparentLabel) {
+                // Text over the picture: the picture beneath keeps the mouse.
+                label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            } else {
+                mouse = true;
+            }
+            widget = label;
+            break;
+        }
+        case ControlKind::Button: {
+            auto* button = new QPushButton(shown_text(c.caption), parent);
+            button->setFocusPolicy(Qt::NoFocus);
+            if (def.align == Align::Left) button->setStyleSheet("text-align: left; padding-left: 4px;");
+            std::string name = def.name;
+            QObject::connect(button, &QPushButton::clicked, this,
+                             [this, id, name] { rt_->user_button_click(id, name); });
+            widget = button;
+            break;
+        }
+        case ControlKind::GroupBox:
+            widget = new QGroupBox(parent);
+            mouse = true;
+            break;
+        case ControlKind::EditBox: {
+            auto* edit = new QPlainTextEdit(shown_text(def.text), parent);
+            edit->setReadOnly(true);
+            edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            edit->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+            QPalette palette = edit->palette();
+            if (def.text_colour) palette.setColor(QPalette::Text, qcolor(*def.text_colour));
+            if (def.background) palette.setColor(QPalette::Base, qcolor(*def.background));
+            edit->setPalette(palette);
+            widget = edit;
+            break;
+        }
+        case ControlKind::DrawingBoard: {
+            auto* board = new BoardView(parent);
+            board->set_pixels(&c.board);
+            widget = board;
+            mouse = true;
+            break;
+        }
+        case ControlKind::OpenDialog:
+            return nullptr;
+    }
+    widget->setGeometry(c.bounds.left, c.bounds.top, std::max(c.bounds.width, 0),
+                        std::max(c.bounds.height, 0));
+    widget->setVisible(c.visible != 0);
+    if (mouse) {
+        widget->setMouseTracking(true);
+        widget->installEventFilter(this);
+        targets_[widget] = {id, def.name};
+    } else if (def.kind != ControlKind::TransparentLabel) {
+        widget->installEventFilter(this);  // keys only, such as Esc
+        targets_[widget] = {id, def.name};
+    }
+    return widget;
+}
+
+void QtSurface::destroy_window(WindowId id) {
+    Live& live = live_[static_cast<size_t>(id)];
+    if (!live.window) return;
+    for (QWidget* control : live.controls) targets_.erase(control);
+    targets_.erase(live.window);
+    live.window->hide();
+    live.window->removeEventFilter(this);
+    live.window->deleteLater();  // it may be the widget whose event is being handled
+    live = Live{};
+    if (focus_owner_ == id) focus_owner_.reset();
+}
+
+void QtSurface::apply_geometry(WindowId id) {
+    const Bounds& b = state(id).bounds;
+    // The program's values may be 0 or negative; X shows at least one pixel.
+    live_[static_cast<size_t>(id)].window->setGeometry(b.left, b.top, std::max(b.width, 1),
+                                                       std::max(b.height, 1));
+}
+
+void QtSurface::apply_x_state(WindowId id) {
+    const WindowState& s = state(id);
+    QWidget* w = live_[static_cast<size_t>(id)].window;
+    x11::set_opacity(w, s.shown_opacity());
+    x11::set_input_transparent(w, s.transparent_for_input());
+    if (!s.def->in_taskbar) x11::skip_taskbar(w);
+}
+
+void QtSurface::window_changed(WindowId id, WindowChange change) {
+    QWidget* w = live_[static_cast<size_t>(id)].window;
+    if (!w) return;
+    const WindowState& s = state(id);
+    switch (change) {
+        case WindowChange::Geometry:
+            apply_geometry(id);
+            break;
+        case WindowChange::Visible:
+            if (s.visible) {
+                w->show();
+                apply_geometry(id);
+                apply_x_state(id);  // a re-created X window has lost them
+            } else {
+                w->hide();
+            }
+            break;
+        case WindowChange::Title:
+            w->setWindowTitle(qstr(s.title));
+            break;
+        case WindowChange::AlwaysOnTop:
+            if (QWindow* handle = w->windowHandle()) {
+                handle->setFlag(Qt::WindowStaysOnTopHint, s.always_on_top != 0);
+                w->overrideWindowFlags(handle->flags());
+            }
+            apply_x_state(id);
+            break;
+        case WindowChange::Style:
+            apply_x_state(id);
+            break;
+    }
+}
+
+void QtSurface::control_changed(WindowId id, size_t index, ControlChange change) {
+    const Live& live = live_[static_cast<size_t>(id)];
+    if (!live.window || index >= live.controls.size() || !live.controls[index]) return;
+    QWidget* widget = live.controls[index];
+    const ControlState& c = state(id).controls[index];
+    switch (change) {
+        case ControlChange::Geometry:
+            widget->setGeometry(c.bounds.left, c.bounds.top, std::max(c.bounds.width, 0),
+                                std::max(c.bounds.height, 0));
+            break;
+        case ControlChange::Visible:
+            widget->setVisible(c.visible != 0);
+            break;
+        case ControlChange::Text:
+            if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(shown_text(c.title));
+            if (auto* button = qobject_cast<QPushButton*>(widget))
+                button->setText(shown_text(c.caption));
+            break;
+        case ControlChange::Picture:
+            if (auto* view = dynamic_cast<PictureView*>(widget)) view->set_picture(c.picture, codec_);
+            widget->update();
+            break;
+    }
+}
+
+void QtSurface::activate_window(WindowId id) {
+    QWidget* w = live_[static_cast<size_t>(id)].window;
+    if (!w) return;
+    w->raise();
+    w->activateWindow();
+    focus_owner_ = id;
+}
+
+void QtSurface::focus_window(WindowId id) {
+    QWidget* w = live_[static_cast<size_t>(id)].window;
+    if (!w) return;
+    w->activateWindow();
+    w->setFocus(Qt::OtherFocusReason);
+    focus_owner_ = id;
+}
+
+bool QtSurface::has_focus(WindowId id) const { return focus_owner_ == id; }
+
+std::optional<std::string> QtSurface::popup_menu(WindowId, const MenuDef& def) {
+    QMenu menu;
+    add_items(menu, def.items);
+    QAction* chosen = menu.exec(QCursor::pos());
+    if (!chosen) return std::nullopt;
+    return utf8(chosen->data().toString());
+}
+
+std::optional<std::string> QtSurface::run_open_dialog(const ControlDef& dialog,
+                                                      const std::string& file_name) {
+    QFileDialog chooser(nullptr, qstr(dialog.dialog_title));
+    chooser.setWindowFlag(Qt::WindowStaysOnTopHint);
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setOption(QFileDialog::HideNameFilterDetails);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList filters = name_filters(dialog.filter);
+    chooser.setNameFilters(filters);
+    if (!filters.isEmpty()) chooser.selectNameFilter(filters.front());
+    if (!file_name.empty()) chooser.selectFile(qstr(file_name));
+    if (chooser.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList files = chooser.selectedFiles();
+    return files.isEmpty() ? std::string() : utf8(files.front());
+}
+
+Image QtSurface::snapshot(WindowId id) {
+    QWidget* w = live_[static_cast<size_t>(id)].window;
+    return w ? image_from(w->grab().toImage()) : Image();
+}
+
+int QtSurface::screen_width() const { return QGuiApplication::primaryScreen()->geometry().width(); }
+
+int QtSurface::screen_height() const {
+    return QGuiApplication::primaryScreen()->geometry().height();
+}
+
+void QtSurface::run_until(const std::function<bool()>& done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void QtSurface::run_message_loop() { QApplication::exec(); }
+
+void QtSurface::end_process(int code) {
+    x11::flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+bool QtSurface::eventFilter(QObject* watched, QEvent* event) {
+    auto it = targets_.find(watched);
+    if (it == targets_.end()) return false;
+    bool consumed = false;
+    route(Target(it->second), watched, event, consumed);
+    return consumed;
+}
+
+void QtSurface::route(const Target& t, QObject* watched, QEvent* event, bool& consumed) {
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* e = static_cast<QKeyEvent*>(event);
+            int key = virtual_key(e);
+            if (key == 0) return;
+            // Edit boxes keep their scrolling keys; everything else is the program's.
+            consumed = !(qobject_cast<QPlainTextEdit*>(watched) && key != 27);
+            rt_->user_key_down(t.window, key, modifier_state(e->modifiers()));
+            return;
+        }
+        case QEvent::KeyRelease: {
+            auto* e = static_cast<QKeyEvent*>(event);
+            int key = virtual_key(e);
+            if (key == 0) return;
+            consumed = !qobject_cast<QPlainTextEdit*>(watched);
+            if (!e->isAutoRepeat()) rt_->user_key_up(t.window, key, modifier_state(e->modifiers()));
+            return;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            if (qobject_cast<QPlainTextEdit*>(watched) || qobject_cast<QPushButton*>(watched)) return;
+            auto* e = static_cast<QMouseEvent*>(event);
+            const int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
+            const int gx = static_cast<int>(e->globalPosition().x());
+            const int gy = static_cast<int>(e->globalPosition().y());
+            const int mods = modifier_state(e->modifiers());
+            consumed = true;
+            if (event->type() == QEvent::MouseMove) {
+                rt_->user_mouse_move(t.window, t.control, x, y, mods, gx, gy,
+                                     e->buttons() & Qt::LeftButton);
+                return;
+            }
+            if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
+            MouseButton button = e->button() == Qt::LeftButton ? MouseButton::Left : MouseButton::Right;
+            if (event->type() == QEvent::MouseButtonRelease)
+                rt_->user_mouse_up(t.window, t.control, button, x, y, mods);
+            else if (event->type() == QEvent::MouseButtonDblClick && button == MouseButton::Left)
+                rt_->user_double_click(t.window, t.control, x, y, mods);
+            else
+                rt_->user_mouse_down(t.window, t.control, button, x, y, mods, gx, gy);
+            return;
+        }
+        case QEvent::Wheel: {
+            auto* e = static_cast<QWheelEvent*>(event);
+            consumed = true;
+            rt_->user_wheel(t.window, t.control, e->angleDelta().y(), modifier_state(e->modifiers()));
+            return;
+        }
+        case QEvent::WindowActivate:
+            if (t.control.empty()) focus_owner_ = t.window;
+            return;
+        case QEvent::WindowDeactivate:
+            if (t.control.empty() && focus_owner_ == t.window) focus_owner_.reset();
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace vellora

@@ -1,0 +1,69 @@
+// Real windows on the desktop: frameless, on-top Qt widgets that mirror the runtime's windows
+// and feed the user's keys and mouse back as the runtime's events.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/runtime.h"
+#include "platform/surface.h"
+
+namespace vellora {
+
+class QtSurface : public QObject, public Surface {
+public:
+    explicit QtSurface(Codec& codec);
+    ~QtSurface() override;
+
+    void attach(Runtime& runtime) override { rt_ = &runtime; }
+    void create_window(WindowId id) override;
+    void destroy_window(WindowId id) override;
+    void window_changed(WindowId id, WindowChange change) override;
+    void control_changed(WindowId id, size_t control, ControlChange change) override;
+    void activate_window(WindowId id) override;
+    void focus_window(WindowId id) override;
+    bool has_focus(WindowId id) const override;
+    std::optional<std::string> popup_menu(WindowId owner, const MenuDef& menu) override;
+    std::optional<std::string> run_open_dialog(const ControlDef& dialog,
+                                               const std::string& file_name) override;
+    Image snapshot(WindowId id) override;
+    int screen_width() const override;
+    int screen_height() const override;
+    void run_until(const std::function<bool()>& done) override;
+    void run_message_loop() override;
+    [[noreturn]] void end_process(int code) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Target {
+        WindowId window;
+        std::string control;  // empty for the window itself
+    };
+    struct Live {
+        QWidget* window = nullptr;
+        std::vector<QWidget*> controls;  // by the runtime's control index; null when not drawn
+    };
+
+    const WindowState& state(WindowId id) const { return *rt_->state(id); }
+    QWidget* build_control(WindowId id, const WindowState& s, size_t index);
+    void apply_geometry(WindowId id);
+    void apply_control(WindowId id, size_t index, ControlChange change);
+    void apply_x_state(WindowId id);
+    void route(const Target& target, QObject* watched, QEvent* event, bool& consumed);
+
+    Codec& codec_;
+    Runtime* rt_ = nullptr;
+    std::array<Live, kWindowCount> live_;
+    std::map<QObject*, Target> targets_;
+    std::optional<WindowId> focus_owner_;
+};
+
+}  // namespace vellora

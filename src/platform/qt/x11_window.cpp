@@ -1,0 +1,106 @@
+#include "platform/qt/x11_window.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <vector>
+
+namespace vellora::x11 {
+
+namespace {
+
+xcb_connection_t* connection() {
+    auto* native = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return native ? native->connection() : nullptr;
+}
+
+xcb_atom_t atom(const char* name) {
+    xcb_connection_t* c = connection();
+    auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(reply);
+    return result;
+}
+
+xcb_window_t x_id(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    return handle ? static_cast<xcb_window_t>(handle->winId()) : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+xcb_window_t root_of(xcb_connection_t* c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+}  // namespace
+
+bool available() { return connection() != nullptr; }
+
+void set_opacity(QWidget* window, int alpha) {
+    xcb_connection_t* c = connection();
+    xcb_window_t id = x_id(window);
+    if (!c || id == XCB_WINDOW_NONE) return;
+    uint32_t value = static_cast<uint32_t>(alpha) * 0x01010101u;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_WINDOW_OPACITY"),
+                        XCB_ATOM_CARDINAL, 32, 1, &value);
+    flush();
+}
+
+void set_input_transparent(QWidget* window, bool transparent) {
+    xcb_connection_t* c = connection();
+    xcb_window_t id = x_id(window);
+    if (!c || id == XCB_WINDOW_NONE) return;
+    if (transparent)
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id,
+                             0, 0, 0, nullptr);
+    else
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_PIXMAP_NONE);
+    flush();
+}
+
+void skip_taskbar(QWidget* window) {
+    xcb_connection_t* c = connection();
+    xcb_window_t id = x_id(window);
+    if (!c || id == XCB_WINDOW_NONE) return;
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    if (window->isVisible()) {
+        // A mapped window asks the window manager.
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = state;
+        message.data.data32[0] = 1;  // _NET_WM_STATE_ADD
+        message.data.data32[1] = skip;
+        message.data.data32[3] = 1;  // from an application
+        xcb_send_event(c, 0, root_of(c),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    } else {
+        // An unmapped one carries the state in its property.
+        auto cookie = xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 64);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+        std::vector<xcb_atom_t> atoms;
+        if (reply) {
+            auto* data = static_cast<xcb_atom_t*>(xcb_get_property_value(reply));
+            atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
+            free(reply);
+        }
+        for (xcb_atom_t a : atoms)
+            if (a == skip) return;
+        atoms.push_back(skip);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(atoms.size()), atoms.data());
+    }
+    flush();
+}
+
+void flush() {
+    if (xcb_connection_t* c = connection()) xcb_flush(c);
+}
+
+}  // namespace vellora::x11

@@ -1,0 +1,16 @@
+// What Qt does not do reliably for a frameless X11 window: the opacity property, an empty input
+// shape for click-through, and leaving the taskbar. Each call re-applies the state to the
+// window's current X id, since Qt may re-create the X window when its flags change.
+#pragma once
+
+#include <QWidget>
+
+namespace vellora::x11 {
+
+bool available();
+void set_opacity(QWidget* window, int alpha);  // _NET_WM_WINDOW_OPACITY = alpha × 0x01010101
+void set_input_transparent(QWidget* window, bool transparent);
+void skip_taskbar(QWidget* window);  // before mapping, and again once mapped
+void flush();
+
+}  // namespace vellora::x11

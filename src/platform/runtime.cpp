@@ -1,0 +1,497 @@
+#include "platform/runtime.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace vellora {
+
+namespace {
+
+bool is_draggable(const ControlState* control) {
+    if (!control) return true;  // the window's own background
+    switch (control->def->kind) {
+        case ControlKind::PictureBox:
+        case ControlKind::TransparentLabel:
+        case ControlKind::Label:
+        case ControlKind::GroupBox:
+        case ControlKind::DrawingBoard:
+            return true;
+        default:
+            return false;
+    }
+}
+
+constexpr uint32_t kBoardBackground = 0xFFF0F0F0u;
+
+// Draws image at the board's top-left corner, unscaled, over a cleared board.
+void paint_board(Image& board, const Image* image) {
+    std::fill(board.pixels.begin(), board.pixels.end(), kBoardBackground);
+    if (!image) return;
+    int w = std::min(board.width, image->width);
+    int h = std::min(board.height, image->height);
+    for (int y = 0; y < h; ++y) std::copy_n(image->row(y), w, board.row(y));
+}
+
+void resize_board(Image& board, int width, int height) {
+    Image next(std::max(width, 0), std::max(height, 0), kBoardBackground);
+    int w = std::min(next.width, board.width);
+    int h = std::min(next.height, board.height);
+    for (int y = 0; y < h; ++y) std::copy_n(board.row(y), w, next.row(y));
+    board = std::move(next);
+}
+
+const MenuItemDef* find_item(const std::vector<MenuItemDef>& items, std::string_view caption) {
+    for (const MenuItemDef& item : items) {
+        if (item.caption == caption) return &item;
+        if (const MenuItemDef* inner = find_item(item.items, caption)) return inner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const ControlState* WindowState::control(std::string_view name) const {
+    for (const ControlState& c : controls)
+        if (c.def->name == name) return &c;
+    return nullptr;
+}
+
+// ---- window properties ----
+
+Bounds WindowProps::bounds() const {
+    const WindowState* s = rt_.state(id_);
+    return s ? s->bounds : Bounds{};
+}
+int WindowProps::visible() const {
+    const WindowState* s = rt_.state(id_);
+    return s ? s->visible : 0;
+}
+std::string WindowProps::title() const {
+    const WindowState* s = rt_.state(id_);
+    return s ? s->title : std::string();
+}
+int WindowProps::always_on_top() const {
+    const WindowState* s = rt_.state(id_);
+    return s ? s->always_on_top : 0;
+}
+void WindowProps::set_left(int v) {
+    Bounds b = bounds();
+    b.left = v;
+    rt_.write_window_bounds(id_, b);
+}
+void WindowProps::set_top(int v) {
+    Bounds b = bounds();
+    b.top = v;
+    rt_.write_window_bounds(id_, b);
+}
+void WindowProps::set_width(int v) {
+    Bounds b = bounds();
+    b.width = v;
+    rt_.write_window_bounds(id_, b);
+}
+void WindowProps::set_height(int v) {
+    Bounds b = bounds();
+    b.height = v;
+    rt_.write_window_bounds(id_, b);
+}
+void WindowProps::set_visible(int v) {
+    WindowState* s = rt_.live(id_);
+    int next = v ? 1 : 0;
+    if (!s || s->visible == next) return;
+    s->visible = next;
+    rt_.surface_.window_changed(id_, WindowChange::Visible);
+}
+void WindowProps::set_title(const std::string& v) {
+    WindowState* s = rt_.live(id_);
+    if (!s || s->title == v) return;
+    s->title = v;
+    rt_.surface_.window_changed(id_, WindowChange::Title);
+}
+void WindowProps::set_always_on_top(int v) {
+    WindowState* s = rt_.live(id_);
+    int next = v ? 1 : 0;
+    if (!s || s->always_on_top == next) return;
+    s->always_on_top = next;
+    rt_.surface_.window_changed(id_, WindowChange::AlwaysOnTop);
+}
+
+// ---- control properties ----
+
+ControlState* ControlProps::state() const { return rt_.control_state(id_, name_); }
+Bounds ControlProps::bounds() const {
+    ControlState* c = state();
+    return c ? c->bounds : Bounds{};
+}
+int ControlProps::visible() const {
+    ControlState* c = state();
+    return c ? c->visible : 0;
+}
+std::string ControlProps::title() const {
+    ControlState* c = state();
+    return c ? c->title : std::string();
+}
+std::string ControlProps::caption() const {
+    ControlState* c = state();
+    return c ? c->caption : std::string();
+}
+std::string ControlProps::file_name() const {
+    ControlState* c = state();
+    return c ? c->file_name : std::string();
+}
+Picture ControlProps::picture() const {
+    ControlState* c = state();
+    return c ? c->picture : Picture();
+}
+void ControlProps::changed(ControlChange change) const {
+    const WindowState* s = rt_.state(id_);
+    ControlState* c = state();
+    rt_.surface_.control_changed(id_, static_cast<size_t>(c - s->controls.data()), change);
+}
+void ControlProps::set_left(int v) {
+    Bounds b = bounds();
+    b.left = v;
+    rt_.write_control_bounds(id_, name_, b);
+}
+void ControlProps::set_top(int v) {
+    Bounds b = bounds();
+    b.top = v;
+    rt_.write_control_bounds(id_, name_, b);
+}
+void ControlProps::set_width(int v) {
+    Bounds b = bounds();
+    b.width = v;
+    rt_.write_control_bounds(id_, name_, b);
+}
+void ControlProps::set_height(int v) {
+    Bounds b = bounds();
+    b.height = v;
+    rt_.write_control_bounds(id_, name_, b);
+}
+void ControlProps::set_visible(int v) {
+    ControlState* c = state();
+    int next = v ? 1 : 0;
+    if (!c || c->visible == next) return;
+    c->visible = next;
+    changed(ControlChange::Visible);
+}
+void ControlProps::set_title(const std::string& v) {
+    ControlState* c = state();
+    if (!c || c->title == v) return;
+    c->title = v;
+    changed(ControlChange::Text);
+}
+void ControlProps::set_caption(const std::string& v) {
+    ControlState* c = state();
+    if (!c || c->caption == v) return;
+    c->caption = v;
+    changed(ControlChange::Text);
+}
+void ControlProps::set_file_name(const std::string& v) {
+    if (ControlState* c = state()) c->file_name = v;
+}
+void ControlProps::set_picture(const Picture& v) {
+    ControlState* c = state();
+    if (!c) return;
+    c->picture = v;
+    if (c->def->kind == ControlKind::DrawingBoard) paint_board(c->board, rt_.decode(v));
+    changed(ControlChange::Picture);
+}
+
+// ---- runtime ----
+
+Runtime::Runtime(Surface& surface, Codec& codec) : surface_(surface), codec_(codec) {
+    surface_.attach(*this);
+}
+
+Runtime::~Runtime() = default;
+
+void Runtime::define_window(WindowDef def) { defs_[index(def.id)] = std::move(def); }
+
+void Runtime::define_menu(MenuDef def) { menus_.push_back(std::move(def)); }
+
+const MenuDef* Runtime::menu(MenuId id) const {
+    for (const MenuDef& m : menus_)
+        if (m.id == id) return &m;
+    return nullptr;
+}
+
+void Runtime::on(WindowId window, std::string_view control, Event event, EventHandler handler) {
+    handlers_[HandlerKey{window, std::string(control), event}] = std::move(handler);
+}
+
+void Runtime::on_menu(MenuId menu, std::string_view caption, std::function<void()> handler) {
+    menu_handlers_[{menu, std::string(caption)}] = std::move(handler);
+}
+
+void Runtime::set_exit_routine(std::function<void()> routine) { exit_routine_ = std::move(routine); }
+
+void Runtime::raise(WindowId id, std::string_view control, Event event, const EventArgs& args) {
+    auto it = handlers_.find(HandlerKey{id, std::string(control), event});
+    if (it != handlers_.end()) it->second(args);
+}
+
+ControlState* Runtime::control_state(WindowId id, std::string_view name) {
+    WindowState* s = live(id);
+    if (!s) return nullptr;
+    for (ControlState& c : s->controls)
+        if (c.def->name == name) return &c;
+    throw std::logic_error("no control " + std::string(name) + " in window " + s->def->name);
+}
+
+WindowState* Runtime::live(HWND handle) const {
+    for (const auto& w : windows_)
+        if (w && w->handle.get() == handle) return w.get();
+    return nullptr;
+}
+
+void Runtime::write_window_bounds(WindowId id, Bounds next) {
+    WindowState* s = live(id);
+    if (!s || s->bounds == next) return;
+    Bounds old = s->bounds;
+    s->bounds = next;
+    surface_.window_changed(id, WindowChange::Geometry);
+    if (old.width != next.width || old.height != next.height) raise(id, "", Event::SizeChanged);
+    if (old.left != next.left || old.top != next.top) raise(id, "", Event::Moved);
+}
+
+void Runtime::write_control_bounds(WindowId id, std::string_view name, Bounds next) {
+    ControlState* c = control_state(id, name);
+    if (!c || c->bounds == next) return;
+    c->bounds = next;
+    if (c->def->kind == ControlKind::DrawingBoard) resize_board(c->board, next.width, next.height);
+    ControlProps(*this, id, name).changed(ControlChange::Geometry);
+}
+
+void Runtime::load_window(WindowId id, bool modal) {
+    if (exists(id)) {
+        activate_window(id);
+        focus_window(id);
+        return;
+    }
+    const WindowDef& def = defs_[index(id)].value();
+    auto s = std::make_unique<WindowState>();
+    s->def = &def;
+    s->bounds = def.bounds;
+    s->visible = def.visible ? 1 : 0;
+    s->title = def.title;
+    s->handle = std::make_unique<NativeWindow>(NativeWindow{this, id});
+    for (const ControlDef& cd : def.controls) {
+        ControlState c;
+        c.def = &cd;
+        c.bounds = cd.bounds;
+        c.visible = cd.visible ? 1 : 0;
+        c.title = cd.text;
+        c.caption = cd.text;
+        c.picture = cd.picture;
+        if (cd.kind == ControlKind::DrawingBoard) {
+            c.board = Image(cd.bounds.width, cd.bounds.height, kBoardBackground);
+            paint_board(c.board, decode(cd.picture));
+        }
+        s->controls.push_back(std::move(c));
+    }
+    windows_[index(id)] = std::move(s);
+    surface_.create_window(id);
+    raise(id, "", Event::Created);
+    if (!exists(id)) return;
+    if (state(id)->visible) {
+        surface_.window_changed(id, WindowChange::Visible);
+        activate_window(id);
+        focus_window(id);
+    }
+    if (modal) surface_.run_until([this, id] { return !exists(id); });
+}
+
+void Runtime::destroy_window(WindowId id) {
+    WindowState* s = live(id);
+    if (!s || s->being_destroyed) return;
+    s->being_destroyed = true;
+    raise(id, "", Event::BeingDestroyed);
+    if (drag_ && drag_->window == id) drag_.reset();
+    surface_.destroy_window(id);
+    windows_[index(id)].reset();
+}
+
+void Runtime::activate_window(WindowId id) {
+    if (exists(id)) surface_.activate_window(id);
+}
+
+void Runtime::focus_window(WindowId id) {
+    if (exists(id)) surface_.focus_window(id);
+}
+
+bool Runtime::has_focus(WindowId id) const { return exists(id) && surface_.has_focus(id); }
+
+HWND Runtime::native_handle(WindowId id) {
+    WindowState* s = live(id);
+    return s ? s->handle.get() : nullptr;
+}
+
+void Runtime::popup_menu(WindowId owner, MenuId id) {
+    const MenuDef* def = menu(id);
+    if (!def || !exists(owner)) return;
+    std::optional<std::string> chosen = surface_.popup_menu(owner, *def);
+    if (!chosen) return;
+    const MenuItemDef* item = find_item(def->items, *chosen);
+    if (!item || !item->visible || !item->enabled || !item->items.empty()) return;
+    auto it = menu_handlers_.find({id, *chosen});
+    if (it != menu_handlers_.end()) it->second();
+}
+
+bool Runtime::run_open_dialog(WindowId window, std::string_view dialog) {
+    ControlState* c = control_state(window, dialog);
+    if (!c) return false;
+    std::optional<std::string> chosen = surface_.run_open_dialog(*c->def, c->file_name);
+    if (!chosen) return false;
+    if ((c = control_state(window, dialog))) c->file_name = *chosen;
+    return true;
+}
+
+int Runtime::picture_file_width(const std::string& path) {
+    auto size = codec_.measure(path);
+    return size ? size->width : 0;
+}
+
+int Runtime::picture_file_height(const std::string& path) {
+    auto size = codec_.measure(path);
+    return size ? size->height : 0;
+}
+
+Picture Runtime::read_picture_file(const std::string& path) {
+    if (!file_exists(path)) return {};
+    Picture picture = Picture::from_encoded(read_file_bytes(path));
+    return codec_.decode(picture) ? picture : Picture();
+}
+
+uint32_t Runtime::board_get_pixel(WindowId id, std::string_view board, int x, int y) {
+    const Image* image = board_pixels(id, board);
+    return image && image->contains(x, y) ? colour_word_of(image->at(x, y)) : 0;
+}
+
+void Runtime::board_set_pixel(WindowId id, std::string_view board, int x, int y, uint32_t colour) {
+    Image* image = board_pixels(id, board);
+    if (image && image->contains(x, y)) image->row(y)[x] = argb_of(colour);
+}
+
+Image* Runtime::board_pixels(WindowId id, std::string_view board) {
+    ControlState* c = control_state(id, board);
+    return c ? &c->board : nullptr;
+}
+
+Picture Runtime::board_picture(WindowId id, std::string_view board) {
+    const Image* image = board_pixels(id, board);
+    return image ? Picture::from_image(*image) : Picture();
+}
+
+Picture Runtime::window_snapshot(HWND handle) {
+    WindowState* s = live(handle);
+    if (!s) return {};
+    return Picture::from_image(surface_.snapshot(handle->window));
+}
+
+void Runtime::exit_program(int code) {
+    if (!exit_routine_ran_) {
+        exit_routine_ran_ = true;
+        if (exit_routine_) exit_routine_();
+    }
+    surface_.end_process(code);
+    std::abort();  // not reached: ending the process does not return
+}
+
+int32_t Runtime::ex_style(HWND handle) const {
+    const WindowState* s = live(handle);
+    return s ? s->ex_style : 0;
+}
+
+void Runtime::set_ex_style(HWND handle, int32_t style) {
+    WindowState* s = live(handle);
+    if (!s || s->ex_style == style) return;
+    s->ex_style = style;
+    surface_.window_changed(handle->window, WindowChange::Style);
+}
+
+void Runtime::set_layered_alpha(HWND handle, uint8_t alpha) {
+    WindowState* s = live(handle);
+    if (!s) return;
+    s->layered_alpha = alpha;
+    surface_.window_changed(handle->window, WindowChange::Style);
+}
+
+// ---- user input ----
+
+void Runtime::user_key_down(WindowId id, int key, int modifiers) {
+    if (!exists(id)) return;
+    constexpr int kEscape = 27;
+    if (key == kEscape) {
+        // Every window closes on Esc but the red dot, which stands for the program all run long.
+        if (id != WindowId::Marker) destroy_window(id);
+        return;
+    }
+    raise(id, "", Event::KeyDown, {.key = key, .modifiers = modifiers});
+}
+
+void Runtime::user_key_up(WindowId id, int key, int modifiers) {
+    if (exists(id)) raise(id, "", Event::KeyUp, {.key = key, .modifiers = modifiers});
+}
+
+void Runtime::user_mouse_down(WindowId id, std::string_view control, MouseButton button, int x,
+                              int y, int modifiers, int screen_x, int screen_y) {
+    const WindowState* s = state(id);
+    if (!s || s->transparent_for_input()) return;
+    activate_window(id);
+    focus_window(id);
+    EventArgs args{.modifiers = modifiers, .x = x, .y = y};
+    if (button == MouseButton::Right) {
+        raise(id, control, Event::RightDown, args);
+        return;
+    }
+    bool draggable = is_draggable(control.empty() ? nullptr : s->control(control));
+    raise(id, control, Event::LeftDown, args);
+    if (draggable && (s = state(id)))
+        drag_ = Drag{id, screen_x, screen_y, s->bounds.left, s->bounds.top};
+}
+
+void Runtime::user_mouse_up(WindowId id, std::string_view control, MouseButton button, int x, int y,
+                            int modifiers) {
+    const WindowState* s = state(id);
+    if (button == MouseButton::Left) drag_.reset();
+    if (!s || s->transparent_for_input()) return;
+    if (button == MouseButton::Left)
+        raise(id, control, Event::LeftUp, {.modifiers = modifiers, .x = x, .y = y});
+}
+
+void Runtime::user_mouse_move(WindowId id, std::string_view control, int x, int y, int modifiers,
+                              int screen_x, int screen_y, bool left_held) {
+    if (drag_ && !left_held) drag_.reset();
+    if (drag_) {
+        Drag d = *drag_;
+        WindowProps w = window(d.window);
+        w.set_left(d.start_left + (screen_x - d.start_screen_x));
+        if (drag_) w.set_top(d.start_top + (screen_y - d.start_screen_y));
+        return;
+    }
+    const WindowState* s = state(id);
+    if (!s || s->transparent_for_input()) return;
+    raise(id, control, Event::MouseMove, {.modifiers = modifiers, .x = x, .y = y});
+}
+
+void Runtime::user_double_click(WindowId id, std::string_view control, int x, int y,
+                                int modifiers) {
+    const WindowState* s = state(id);
+    if (!s || s->transparent_for_input()) return;
+    raise(id, control, Event::DoubleClick, {.modifiers = modifiers, .x = x, .y = y});
+}
+
+void Runtime::user_wheel(WindowId id, std::string_view control, int delta, int modifiers) {
+    const WindowState* s = state(id);
+    if (!s || s->transparent_for_input()) return;
+    EventArgs args{.modifiers = modifiers, .delta = delta};
+    if (!control.empty()) raise(id, control, Event::Wheel, args);
+    if (exists(id)) raise(id, "", Event::Wheel, args);
+}
+
+void Runtime::user_button_click(WindowId id, std::string_view control) {
+    if (exists(id)) raise(id, control, Event::Clicked);
+}
+
+}  // namespace vellora

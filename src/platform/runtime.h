@@ -1,0 +1,235 @@
+// The window runtime: the truth about every live window and control, their properties and
+// events, the modal loop and the exit routine. Surfaces only show it and feed user input back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "platform/codec.h"
+#include "platform/definitions.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/image.h"
+#include "platform/surface.h"
+#include "platform/user32.h"
+
+namespace vellora {
+
+struct ControlState {
+    const ControlDef* def = nullptr;
+    Bounds bounds;
+    int visible = 0;
+    std::string title;      // label text
+    std::string caption;    // button caption
+    std::string file_name;  // open dialog
+    Picture picture;
+    Image board;            // drawing board pixels, sized to the board
+};
+
+struct WindowState {
+    const WindowDef* def = nullptr;
+    Bounds bounds;
+    int visible = 0;
+    std::string title;
+    int always_on_top = 1;
+    int32_t ex_style = 0;
+    uint8_t layered_alpha = 255;
+    std::vector<ControlState> controls;
+    std::unique_ptr<NativeWindow> handle;
+    bool being_destroyed = false;
+
+    // What the window shows: the layered alpha, or opaque while the window is not layered.
+    int shown_opacity() const { return (ex_style & WS_EX_LAYERED) ? layered_alpha : 255; }
+    bool transparent_for_input() const { return (ex_style & WS_EX_TRANSPARENT) != 0; }
+    const ControlState* control(std::string_view name) const;
+};
+
+// Raised through Surface::end_process by the in-memory surface, so tests see the program end.
+struct ProgramEnded {
+    int code = 0;
+};
+
+class Runtime;
+
+// Property access to one window by name; a window that does not exist reads 0 and ignores writes.
+class WindowProps {
+public:
+    WindowProps(Runtime& rt, WindowId id) : rt_(rt), id_(id) {}
+    int left() const { return bounds().left; }
+    int top() const { return bounds().top; }
+    int width() const { return bounds().width; }
+    int height() const { return bounds().height; }
+    int visible() const;
+    std::string title() const;
+    int always_on_top() const;
+    void set_left(int v);
+    void set_top(int v);
+    void set_width(int v);
+    void set_height(int v);
+    void set_visible(int v);
+    void set_title(const std::string& v);
+    void set_always_on_top(int v);
+
+private:
+    Bounds bounds() const;
+    Runtime& rt_;
+    WindowId id_;
+};
+
+class ControlProps {
+public:
+    ControlProps(Runtime& rt, WindowId id, std::string_view name) : rt_(rt), id_(id), name_(name) {}
+    int left() const { return bounds().left; }
+    int top() const { return bounds().top; }
+    int width() const { return bounds().width; }
+    int height() const { return bounds().height; }
+    int visible() const;
+    std::string title() const;
+    std::string caption() const;
+    std::string file_name() const;
+    Picture picture() const;
+    void set_left(int v);
+    void set_top(int v);
+    void set_width(int v);
+    void set_height(int v);
+    void set_visible(int v);
+    void set_title(const std::string& v);
+    void set_caption(const std::string& v);
+    void set_file_name(const std::string& v);
+    void set_picture(const Picture& v);
+
+private:
+    friend class Runtime;
+    Bounds bounds() const;
+    ControlState* state() const;
+    void changed(ControlChange change) const;
+    Runtime& rt_;
+    WindowId id_;
+    std::string_view name_;
+};
+
+enum class MouseButton { Left, Right };
+
+class Runtime {
+public:
+    Runtime(Surface& surface, Codec& codec);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Building: definitions, wiring, the exit routine, the program's folder.
+    void define_window(WindowDef def);
+    void define_menu(MenuDef def);
+    void on(WindowId window, std::string_view control, Event event, EventHandler handler);
+    void on_menu(MenuId menu, std::string_view caption, std::function<void()> handler);
+    void set_exit_routine(std::function<void()> routine);
+    void set_program_dir(std::string dir) { program_dir_ = std::move(dir); }
+
+    // Window operations.
+    void load_window(WindowId id, bool modal);
+    void destroy_window(WindowId id);
+    bool exists(WindowId id) const { return windows_[index(id)] != nullptr; }
+    void activate_window(WindowId id);
+    void focus_window(WindowId id);
+    bool has_focus(WindowId id) const;
+    HWND native_handle(WindowId id);
+    void popup_menu(WindowId owner, MenuId menu);
+    bool run_open_dialog(WindowId window, std::string_view dialog);
+    int screen_width() const { return surface_.screen_width(); }
+    int screen_height() const { return surface_.screen_height(); }
+    const std::string& program_dir() const { return program_dir_; }
+
+    WindowProps window(WindowId id) { return WindowProps(*this, id); }
+    ControlProps control(WindowId id, std::string_view name) { return ControlProps(*this, id, name); }
+
+    // Files and pictures.
+    std::string find_first(const std::string& pattern) { return search_.find_first(pattern); }
+    std::string find_next() { return search_.find_next(); }
+    void find_close() { search_.find_close(); }
+    int picture_file_width(const std::string& path);
+    int picture_file_height(const std::string& path);
+    // The file as picture bytes when it decodes to a picture of at least 1 × 1; empty otherwise.
+    Picture read_picture_file(const std::string& path);
+    const Image* decode(const Picture& picture) { return codec_.decode(picture); }
+    Codec& codec() { return codec_; }
+
+    // Drawing boards.
+    uint32_t board_get_pixel(WindowId id, std::string_view board, int x, int y);
+    void board_set_pixel(WindowId id, std::string_view board, int x, int y, uint32_t colour);
+    Image* board_pixels(WindowId id, std::string_view board);  // direct access for whole passes
+    Picture board_picture(WindowId id, std::string_view board);
+    Picture window_snapshot(HWND handle);
+
+    void run_message_loop() { surface_.run_message_loop(); }
+    [[noreturn]] void exit_program(int code);
+
+    // user32 on this platform: the style word and layered alpha kept per window.
+    int32_t ex_style(HWND handle) const;
+    void set_ex_style(HWND handle, int32_t style);
+    void set_layered_alpha(HWND handle, uint8_t alpha);
+
+    // For surfaces: the state they show, and the user's input.
+    const WindowState* state(WindowId id) const { return windows_[index(id)].get(); }
+    const MenuDef* menu(MenuId id) const;
+    void user_key_down(WindowId id, int key, int modifiers);
+    void user_key_up(WindowId id, int key, int modifiers);
+    void user_mouse_down(WindowId id, std::string_view control, MouseButton button, int x, int y,
+                         int modifiers, int screen_x, int screen_y);
+    void user_mouse_up(WindowId id, std::string_view control, MouseButton button, int x, int y,
+                       int modifiers);
+    void user_mouse_move(WindowId id, std::string_view control, int x, int y, int modifiers,
+                         int screen_x, int screen_y, bool left_held);
+    void user_double_click(WindowId id, std::string_view control, int x, int y, int modifiers);
+    void user_wheel(WindowId id, std::string_view control, int delta, int modifiers);
+    void user_button_click(WindowId id, std::string_view control);
+    bool dragging() const { return drag_.has_value(); }
+
+private:
+    friend class WindowProps;
+    friend class ControlProps;
+
+    static size_t index(WindowId id) { return static_cast<size_t>(id); }
+    WindowState* live(WindowId id) { return windows_[index(id)].get(); }
+    WindowState* live(HWND handle) const;
+    ControlState* control_state(WindowId id, std::string_view name);
+    void raise(WindowId id, std::string_view control, Event event, const EventArgs& args = {});
+    void write_window_bounds(WindowId id, Bounds next);
+    void write_control_bounds(WindowId id, std::string_view name, Bounds next);
+
+    struct HandlerKey {
+        WindowId window;
+        std::string control;
+        Event event;
+        bool operator<(const HandlerKey& o) const {
+            return std::tie(window, control, event) < std::tie(o.window, o.control, o.event);
+        }
+    };
+    struct Drag {
+        WindowId window;
+        int start_screen_x, start_screen_y;
+        int start_left, start_top;
+    };
+
+    Surface& surface_;
+    Codec& codec_;
+    std::array<std::optional<WindowDef>, kWindowCount> defs_;
+    std::array<std::unique_ptr<WindowState>, kWindowCount> windows_;
+    std::vector<MenuDef> menus_;
+    std::map<HandlerKey, EventHandler> handlers_;
+    std::map<std::pair<MenuId, std::string>, std::function<void()>> menu_handlers_;
+    std::function<void()> exit_routine_;
+    bool exit_routine_ran_ = false;
+    std::string program_dir_;
+    FileSearch search_;
+    std::optional<Drag> drag_;
+};
+
+}  // namespace vellora

@@ -1,0 +1,49 @@
+// What shows the runtime's windows: real toolkit windows, or a recorder for tests.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/definitions.h"
+#include "platform/image.h"
+
+namespace vellora {
+
+class Runtime;
+
+enum class WindowChange { Geometry, Visible, Title, AlwaysOnTop, Style };
+enum class ControlChange { Geometry, Visible, Text, Picture };
+
+class Surface {
+public:
+    virtual ~Surface() = default;
+
+    virtual void attach(Runtime& runtime) = 0;
+    // Builds the window (hidden) from the runtime's state of it.
+    virtual void create_window(WindowId id) = 0;
+    virtual void destroy_window(WindowId id) = 0;
+    virtual void window_changed(WindowId id, WindowChange change) = 0;
+    virtual void control_changed(WindowId id, size_t control, ControlChange change) = 0;
+
+    virtual void activate_window(WindowId id) = 0;
+    virtual void focus_window(WindowId id) = 0;
+    virtual bool has_focus(WindowId id) const = 0;
+
+    // Shows the menu at the pointer; the caption of the item chosen, nothing when dismissed.
+    virtual std::optional<std::string> popup_menu(WindowId owner, const MenuDef& menu) = 0;
+    // The chosen path, nothing when cancelled.
+    virtual std::optional<std::string> run_open_dialog(const ControlDef& dialog,
+                                                       const std::string& file_name) = 0;
+
+    virtual Image snapshot(WindowId id) = 0;
+    virtual int screen_width() const = 0;
+    virtual int screen_height() const = 0;
+
+    // Delivers user events until done() holds.
+    virtual void run_until(const std::function<bool()>& done) = 0;
+    virtual void run_message_loop() = 0;
+    [[noreturn]] virtual void end_process(int code) = 0;
+};
+
+}  // namespace vellora

@@ -1,0 +1,31 @@
+// Value operations on texts and numbers. Texts are byte strings (UTF-8); positions are 1-based.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+namespace vellora {
+
+// The first n bytes (all when n exceeds the length, none when n <= 0).
+std::string text_left(std::string_view text, int n);
+// The last n bytes.
+std::string text_right(std::string_view text, int n);
+// 1-based position of the last occurrence of what in text; 0 when absent.
+int reverse_find(std::string_view text, std::string_view what);
+std::string to_text(long long value);
+
+// Rounds down; values beyond the 32-bit range saturate instead of wrapping.
+inline int floor_int(double value) {
+    double f = std::floor(value);
+    if (!(f >= -2147483648.0)) return -2147483647 - 1;  // also NaN
+    if (f > 2147483647.0) return 2147483647;
+    return static_cast<int>(f);
+}
+
+// Toward zero, saturating like floor_int.
+inline int truncate_int(double value) {
+    return value < 0 ? -floor_int(-value) : floor_int(value);
+}
+
+}  // namespace vellora

@@ -1,0 +1,92 @@
+#include "ui/art.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vellora {
+
+namespace {
+
+constexpr uint32_t argb(int r, int g, int b) {
+    return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+           static_cast<uint32_t>(b);
+}
+
+uint32_t mix(uint32_t a, uint32_t b, double t) {
+    auto channel = [&](int shift) {
+        double va = (a >> shift) & 0xFF, vb = (b >> shift) & 0xFF;
+        return static_cast<int>(std::lround(va + (vb - va) * std::clamp(t, 0.0, 1.0)));
+    };
+    return argb(channel(16), channel(8), channel(0));
+}
+
+// Distance from p to the segment a-b.
+double segment_distance(double px, double py, double ax, double ay, double bx, double by) {
+    double dx = bx - ax, dy = by - ay;
+    double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+}  // namespace
+
+Image marker_background() {
+    Image image(15, 15, argb(255, 0, 0));
+    for (int y = 0; y < 15; ++y) {
+        for (int x = 0; x < 15; ++x) {
+            int ring = std::min({x, y, 14 - x, 14 - y});
+            if (ring == 0) image.row(y)[x] = argb(255, 255, 0);
+            if (ring == 1) image.row(y)[x] = argb(255, 128, 64);
+        }
+    }
+    return image;
+}
+
+Image logo(int size) {
+    Image image(size, size);
+    const double n = size;
+    const uint32_t sky_top = argb(58, 96, 160), sky_bottom = argb(120, 170, 220);
+    const uint32_t paper = argb(250, 248, 240), paper_edge = argb(200, 196, 186);
+    const uint32_t lines = argb(150, 160, 175);
+    const uint32_t wood = argb(240, 180, 60), lead = argb(60, 60, 60), tip = argb(230, 200, 160);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            double u = (x + 0.5) / n, v = (y + 0.5) / n;
+            uint32_t c = mix(sky_top, sky_bottom, v);
+            // the sheet of paper with a few sketched lines
+            if (u > 0.14 && u < 0.86 && v > 0.1 && v < 0.9) {
+                bool edge = u < 0.16 || u > 0.84 || v < 0.12 || v > 0.88;
+                c = edge ? paper_edge : paper;
+                double wave = 0.55 + 0.08 * std::sin(u * 14.0);
+                if (std::abs(v - wave) < 0.008 || std::abs(v - wave - 0.12) < 0.008) c = lines;
+            }
+            // the pencil, lying from the top right towards the bottom left
+            double d = segment_distance(u, v, 0.88, 0.12, 0.36, 0.64);
+            double along = (0.88 - u + v - 0.12) / 2.0;  // 0 at the top end, ~0.52 at the tip
+            if (d < 0.055 && along < 0.44) c = wood;
+            else if (d < 0.055 * (0.52 - along) / 0.08 && along >= 0.44 && along < 0.49) c = tip;
+            else if (d < 0.02 && along >= 0.49 && along < 0.52) c = lead;
+            // the red dot in the corner
+            if (std::hypot(u - 0.8, v - 0.8) < 0.09) c = argb(255, 0, 0);
+            image.row(y)[x] = c;
+        }
+    }
+    return image;
+}
+
+Image small_picture(int size) {
+    Image image(size, size);
+    const double n = size;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            double u = (x + 0.5) / n, v = (y + 0.5) / n;
+            uint32_t c = mix(argb(250, 170, 90), argb(120, 70, 140), v * 1.4);
+            if (std::hypot(u - 0.65, v - 0.45) < 0.12) c = argb(255, 230, 150);
+            double hill = 0.7 + 0.08 * std::sin(u * 7.0 + 1.0);
+            if (v > hill) c = mix(argb(60, 90, 70), argb(30, 50, 40), (v - hill) * 3.0);
+            image.row(y)[x] = c;
+        }
+    }
+    return image;
+}
+
+}  // namespace vellora

@@ -1,0 +1,15 @@
+// The program's own pictures, drawn in code.
+#pragma once
+
+#include "platform/image.h"
+
+namespace vellora {
+
+// 15 × 15: a yellow frame, an orange ring inside it and an 11 × 11 red square in the middle.
+Image marker_background();
+// The logo at size × size: a sheet of paper with a pencil over it and the red dot in its corner.
+Image logo(int size);
+// A small decorative picture: a dusk sky over hills.
+Image small_picture(int size);
+
+}  // namespace vellora

@@ -1,0 +1,21 @@
+// The four windows, their controls and the two popup menus, as the runtime builds them.
+#pragma once
+
+#include "platform/runtime.h"
+
+namespace vellora {
+
+inline constexpr const char* kOpenDialogTitle = "打开图片";
+inline constexpr const char* kOpenDialogFilter =
+    "图形交换格式(*.jpg)|*.jpg|位图(*.bmp)|*.bmp|所有文件(*.*)|*.*";
+
+WindowDef marker_window_def();
+WindowDef picture_window_def();
+WindowDef help_window_def();
+WindowDef effects_window_def();
+MenuDef marker_menu_def();
+MenuDef picture_menu_def();
+
+void define_windows_and_menus(Runtime& rt);
+
+}  // namespace vellora

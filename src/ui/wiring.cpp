@@ -1,0 +1,110 @@
+#include "ui/wiring.h"
+
+#include "app/lifecycle.h"
+#include "effects/effects.h"
+#include "effects/pixel_pass.h"
+#include "help/help_window.h"
+#include "input/keys.h"
+#include "input/mouse.h"
+#include "overlay/click_through.h"
+#include "overlay/stacking.h"
+#include "overlay/transparency.h"
+#include "ui/definitions.h"
+#include "ui/names.h"
+#include "view/geometry.h"
+#include "view/loading.h"
+
+namespace vellora {
+
+namespace {
+
+using Handler = void (*)(AppState&, const EventArgs&);
+
+template <void (*F)(AppState&)>
+void plain(AppState& s, const EventArgs&) {
+    F(s);
+}
+
+struct EventRow {
+    WindowId window;
+    std::string_view control;
+    Event event;
+    Handler handler;
+};
+
+// Events not listed here are ignored.
+const EventRow kEventTable[] = {
+    {MarkerWindow, kWindowItself, Event::Created, plain<on_marker_created>},
+    {MarkerWindow, kWindowItself, Event::RightDown, plain<popup_marker_menu>},
+    {MarkerWindow, kWindowItself, Event::Moved, plain<on_marker_moved>},
+    {MarkerWindow, kWindowItself, Event::DoubleClick, plain<show_picture_by_double_click>},
+    {MarkerWindow, kWindowItself, Event::KeyDown,
+     [](AppState& s, const EventArgs& e) { on_marker_key_down(s, e.key); }},
+
+    {PictureWindow, kWindowItself, Event::Created, plain<on_picture_created>},
+    {PictureWindow, kWindowItself, Event::SizeChanged, plain<fit_picture_to_window>},
+    {PictureWindow, kWindowItself, Event::Wheel,
+     [](AppState& s, const EventArgs& e) { on_picture_wheel(s, e.delta, e.modifiers); }},
+    {PictureWindow, kWindowItself, Event::BeingDestroyed, plain<on_picture_destroyed>},
+    {PictureWindow, kWindowItself, Event::KeyDown,
+     [](AppState& s, const EventArgs& e) { on_picture_key_down(s, e.key, e.modifiers); }},
+    {PictureWindow, kWindowItself, Event::KeyUp,
+     [](AppState& s, const EventArgs& e) { on_picture_key_up(s, e.key); }},
+    {PictureWindow, kWindowItself, Event::Moved, plain<keep_window_on_screen>},
+    {PictureWindow, 图片框1, Event::RightDown, plain<on_picture_right_down>},
+    {PictureWindow, 图片框1, Event::MouseMove,
+     [](AppState& s, const EventArgs& e) { on_picture_mouse_move(s, e.x, e.y, e.modifiers); }},
+    {PictureWindow, 图片框1, Event::DoubleClick,
+     [](AppState& s, const EventArgs& e) { on_picture_double_click(s, e.modifiers); }},
+    {PictureWindow, 图片框1, Event::LeftUp, plain<on_picture_left_up>},
+
+    {HelpWindow, kWindowItself, Event::Created, plain<on_help_created>},
+    {HelpWindow, 按钮2, Event::Clicked, plain<close_help_window>},
+    {HelpWindow, 操作说明按钮, Event::Clicked, plain<toggle_guide_panel>},
+    {HelpWindow, 特别鸣谢按钮, Event::Clicked, plain<toggle_thanks_panel>},
+
+    {EffectsWindow, kWindowItself, Event::Created, plain<setup_effects_window>},
+    {EffectsWindow, kWindowItself, Event::KeyDown,
+     [](AppState& s, const EventArgs& e) { on_effects_key_down(s, e.key); }},
+    {EffectsWindow, 画板1, Event::MouseMove, plain<run_effect_pass>},
+    {EffectsWindow, 画板2, Event::MouseMove, plain<run_effect_pass>},
+};
+
+struct MenuRow {
+    MenuId menu;
+    std::string_view caption;
+    void (*handler)(AppState&);
+};
+
+const MenuRow kMenuTable[] = {
+    {MarkerMenu, "显示图片", show_picture},
+    {MarkerMenu, "解除穿透", release_click_through},
+    {MarkerMenu, "完全退出", quit_program},
+
+    {PictureMenu, "打开图片", open_picture},
+    {PictureMenu, "隐藏图片", hide_picture},
+    {PictureMenu, "恢复原图", restore_picture},
+    {PictureMenu, "取消透明", make_opaque},
+    {PictureMenu, "水平", [](AppState& s) { effect_command(s, kFlipHorizontal); }},
+    {PictureMenu, "垂直", [](AppState& s) { effect_command(s, kFlipVertical); }},
+    {PictureMenu, "对角", [](AppState& s) { effect_command(s, kFlipBoth); }},
+    {PictureMenu, "去色灰度", [](AppState& s) { effect_command(s, kDesaturate); }},
+    {PictureMenu, "鼠标穿透", enter_click_through},
+    {PictureMenu, "图片避让", toggle_avoidance},
+    {PictureMenu, "前置后置", toggle_always_on_top},
+    {PictureMenu, "帮助信息", open_help_window},
+    {PictureMenu, "关闭图片", close_and_exit},
+};
+
+}  // namespace
+
+void build_program(AppState& s) {
+    define_windows_and_menus(s.rt);
+    for (const EventRow& row : kEventTable)
+        s.rt.on(row.window, row.control, row.event,
+                [&s, handler = row.handler](const EventArgs& e) { handler(s, e); });
+    for (const MenuRow& row : kMenuTable)
+        s.rt.on_menu(row.menu, row.caption, [&s, handler = row.handler] { handler(s); });
+}
+
+}  // namespace vellora

@@ -1,0 +1,18 @@
+// The pictures of the current picture's folder, and stepping through them.
+#pragma once
+
+#include <string_view>
+
+#include "app/app_state.h"
+
+namespace vellora {
+
+// Listed names end in exactly "jpg" or "bmp", compared byte by byte.
+bool has_listed_extension(std::string_view name);
+void build_folder_list(AppState& s);
+void scan_folder(AppState& s);
+void find_folder_index(AppState& s);
+// Left (37) and Right (39) show the previous or next listed picture, wrapping round.
+void step_folder(AppState& s, int key);
+
+}  // namespace vellora

@@ -1,0 +1,133 @@
+#include "view/geometry.h"
+
+#include "platform/text.h"
+#include "ui/names.h"
+
+namespace vellora {
+
+namespace {
+constexpr int kNarrowestWindow = 20;
+constexpr int kOnScreenMargin = 10;
+
+WindowProps window_of(AppState& s) { return s.rt.window(PictureWindow); }
+ControlProps picture_of(AppState& s) { return s.rt.control(PictureWindow, 图片框1); }
+double widened(float aspect) { return static_cast<double>(aspect); }
+}  // namespace
+
+bool picture_fully_shown(AppState& s) { return picture_of(s).width() == window_of(s).width(); }
+
+void fit_picture_to_window(AppState& s) {
+    WindowProps window = window_of(s);
+    ControlProps picture = picture_of(s);
+    picture.set_left(0);
+    picture.set_top(0);
+    if (window.width() < kNarrowestWindow) window.set_width(kNarrowestWindow);
+    picture.set_width(window.width());
+    picture.set_height(floor_int(widened(s.aspect) * picture.width()));
+    window.set_height(picture.height());
+    s.fit_width = picture.width();
+}
+
+void keep_window_on_screen(AppState& s) {
+    WindowProps window = window_of(s);
+    const int screen_width = s.rt.screen_width();
+    const int screen_height = s.rt.screen_height();
+    if (window.left() > screen_width) window.set_left(screen_width - kOnScreenMargin);
+    if (window.left() < kOnScreenMargin - window.width())
+        window.set_left(kOnScreenMargin - window.width());
+    if (window.top() > screen_height) window.set_top(screen_height - kOnScreenMargin);
+    if (window.top() < kOnScreenMargin - window.height())
+        window.set_top(kOnScreenMargin - window.height());
+}
+
+void shrink_window_by_quarter(AppState& s) {
+    WindowProps window = window_of(s);
+    window.set_width(floor_int(window.width() - window.width() / 4.0));
+    if (window.width() < kNarrowestWindow) window.set_width(kNarrowestWindow);
+}
+
+void grow_window_by_quarter(AppState& s) {
+    WindowProps window = window_of(s);
+    window.set_width(floor_int(window.width() + window.width() / 4.0));
+    if (window.width() > s.rt.screen_width()) window.set_width(s.rt.screen_width());
+}
+
+void change_window_width(AppState& s, int delta) {
+    WindowProps window = window_of(s);
+    window.set_width(window.width() + delta);
+}
+
+void set_window_width_from_pointer(AppState& s, int x) {
+    window_of(s).set_width(floor_int(x * 3.0 / 2.0));
+}
+
+void zoom_picture_in(AppState& s) {
+    ControlProps picture = picture_of(s);
+    picture.set_left(picture.left() - 25);
+    picture.set_top(picture.top() - 25);
+    picture.set_width(picture.width() + 50);
+    picture.set_height(floor_int(picture.width() * widened(s.aspect)));
+}
+
+void zoom_picture_out(AppState& s) {
+    WindowProps window = window_of(s);
+    ControlProps picture = picture_of(s);
+    picture.set_width(picture.width() - 50);
+    if (picture.width() < window.width()) picture.set_width(window.width());
+    picture.set_height(floor_int(picture.width() * widened(s.aspect)));
+    if (picture.height() < window.height()) picture.set_height(window.height());
+    picture.set_left(picture.left() + 25);
+    picture.set_top(picture.top() + 25);
+    if (picture.left() > 0) picture.set_left(0);
+    if (picture.top() > 0) picture.set_top(0);
+}
+
+void magnify_at_pointer(AppState& s, int x, int y) {
+    WindowProps window = window_of(s);
+    ControlProps picture = picture_of(s);
+    picture.set_width(truncate_int(static_cast<double>(window.width()) + x));
+    picture.set_height(truncate_int(picture.width() * widened(s.aspect)));
+    picture.set_left(truncate_int(-x / 2.0));
+    picture.set_top(truncate_int(-y / 2.0));
+    if (picture.width() < window.width()) picture.set_width(window.width());
+    if (picture.height() < window.height()) picture.set_height(window.height());
+    if (picture.left() > 0) picture.set_left(0);
+    if (picture.top() > 0) picture.set_top(0);
+    if (picture.left() + picture.width() < window.width()) picture.set_left(0);
+    if (picture.top() + picture.height() < window.height()) picture.set_top(0);
+}
+
+void pan_picture(AppState& s, PanDirection direction, int step) {
+    WindowProps window = window_of(s);
+    ControlProps picture = picture_of(s);
+    switch (direction) {
+        case PanDirection::Up:
+            if (picture.top() < 0) {
+                picture.set_top(picture.top() + step);
+                if (picture.top() > 0) picture.set_top(0);
+            }
+            break;
+        case PanDirection::Left:
+            if (picture.left() < 0) {
+                picture.set_left(picture.left() + step);
+                if (picture.left() > 0) picture.set_left(0);
+            }
+            break;
+        case PanDirection::Down:
+            if (picture.top() + picture.height() > window.height()) {
+                picture.set_top(picture.top() - step);
+                if (picture.top() + picture.height() < window.height())
+                    picture.set_top(window.height() - picture.height());
+            }
+            break;
+        case PanDirection::Right:
+            if (picture.left() + picture.width() > window.width()) {
+                picture.set_left(picture.left() - step);
+                if (picture.left() + picture.width() < window.width())
+                    picture.set_left(window.width() - picture.width());
+            }
+            break;
+    }
+}
+
+}  // namespace vellora

@@ -1,0 +1,90 @@
+#include "view/loading.h"
+
+#include "overlay/transparency.h"
+#include "platform/text.h"
+#include "ui/names.h"
+#include "view/folder.h"
+
+namespace vellora {
+
+Picture read_usable_picture(AppState& s, const std::string& path) {
+    if (s.rt.picture_file_width(path) <= 0 || s.rt.picture_file_height(path) <= 0) return {};
+    return s.rt.read_picture_file(path);
+}
+
+void measure_current_picture(AppState& s) {
+    s.source_width = s.rt.picture_file_width(s.current_path);
+    s.source_height = s.rt.picture_file_height(s.current_path);
+    s.aspect = static_cast<float>(static_cast<double>(s.source_height) / s.source_width);
+}
+
+void show_at_source_size(AppState& s, const Picture& picture) {
+    ControlProps box = s.rt.control(PictureWindow, 图片框1);
+    WindowProps window = s.rt.window(PictureWindow);
+    box.set_width(s.source_width);
+    box.set_height(s.source_height);
+    window.set_width(box.width());
+    window.set_height(box.height());
+    box.set_picture(picture);
+    s.loaded_picture = box.picture();
+}
+
+void open_picture(AppState& s) {
+    ControlProps dialog = s.rt.control(PictureWindow, 通用对话框1);
+    for (;;) {
+        if (!s.current_path.empty()) dialog.set_file_name(s.current_path);
+        if (!s.rt.run_open_dialog(PictureWindow, 通用对话框1)) {
+            if (s.current_path.empty()) s.rt.exit_program(0);
+            return;
+        }
+        std::string chosen = dialog.file_name();
+        Picture picture;
+        if (!chosen.empty()) {
+            picture = read_usable_picture(s, chosen);
+            if (picture.empty()) continue;  // no picture: ask again, nothing changed
+        }
+        s.effect_kind = 0;
+        s.current_path = chosen;
+        if (s.current_path.empty()) continue;
+        measure_current_picture(s);
+        show_at_source_size(s, picture);
+        s.alpha = 255;
+        s.folder_list.clear();
+        build_folder_list(s);
+        return;
+    }
+}
+
+bool load_current_picture(AppState& s) {
+    if (!file_exists(s.current_path)) {
+        open_picture(s);
+        return true;
+    }
+    Picture picture = read_usable_picture(s, s.current_path);
+    if (picture.empty()) return false;
+    measure_current_picture(s);
+    ControlProps box = s.rt.control(PictureWindow, 图片框1);
+    WindowProps window = s.rt.window(PictureWindow);
+    box.set_width(s.fit_width);
+    box.set_height(floor_int(box.width() * static_cast<double>(s.aspect)));
+    window.set_width(box.width());
+    window.set_height(box.height());
+    box.set_picture(picture);
+    s.loaded_picture = box.picture();
+    return true;
+}
+
+void restore_picture(AppState& s) {
+    ControlProps box = s.rt.control(PictureWindow, 图片框1);
+    box.set_picture(s.loaded_picture);
+    // Measured from the file again; a file gone since falls back to the size it had.
+    int width = s.rt.picture_file_width(s.current_path);
+    s.rt.window(PictureWindow).set_width(width > 0 ? width : s.source_width);
+    box.set_left(0);
+    box.set_top(0);
+    box.set_width(s.source_width);
+    box.set_height(s.source_height);
+    apply_opacity(s, s.alpha);
+}
+
+}  // namespace vellora
