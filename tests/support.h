@@ -1,0 +1,77 @@
+// A whole program on the in-memory surface, with a temporary program folder and the fixture
+// pictures the tests make.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/lifecycle.h"
+#include "platform/memory/memory_surface.h"
+#include "platform/qt/qt_codec.h"
+#include "platform/runtime.h"
+#include "ui/names.h"
+#include "ui/wiring.h"
+
+namespace vellora::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Fixture pictures of a given pixel size, with distinct colours so that scaling and mirroring
+// can be seen. Returns the path.
+std::string make_jpeg(const std::string& path, int width, int height);
+std::string make_bmp(const std::string& path, int width, int height);
+std::string make_png(const std::string& path, int width, int height);
+// A file of exactly size bytes that is no picture.
+std::string make_junk(const std::string& path, size_t size);
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
+
+// The program on the in-memory surface, not yet started.
+struct Program {
+    QtCodec codec;
+    MemorySurface surface{codec};
+    Runtime rt{surface, codec};
+    AppState s{rt};
+    TempDir program_dir;
+
+    Program();
+    std::string last_file() const { return program_dir.file("上次文件.txt"); }
+    // Writes the last-file file naming path, then starts; the start must not end the program.
+    void start_with(const std::string& path);
+    // Starts; returns the exit code when the program ended during start-up.
+    std::optional<int> start();
+
+    WindowProps window() { return rt.window(PictureWindow); }
+    ControlProps box() { return rt.control(PictureWindow, 图片框1); }
+    WindowProps marker() { return rt.window(MarkerWindow); }
+    bool picture_open() const { return rt.exists(PictureWindow); }
+    const WindowState& picture_state() const { return *rt.state(PictureWindow); }
+};
+
+// Runs f and gives the exit code if the program ended inside it.
+template <typename F>
+std::optional<int> exit_code_of(F&& f) {
+    try {
+        f();
+    } catch (const ProgramEnded& ended) {
+        return ended.code;
+    }
+    return std::nullopt;
+}
+
+}  // namespace vellora::testing
