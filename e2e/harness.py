@@ -1,0 +1,275 @@
+"""End-to-end harness: a private X display with a window manager and a compositor, the real
+Vellora binary in a program folder of its own, and checks through xdotool, xwininfo and xprop."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD = os.environ.get("VELLORA_BUILD", os.path.join(HERE, "..", "build"))
+BINARY = os.path.join(BUILD, "vellora")
+CLICK_LOGGER = os.path.join(BUILD, "click_logger")
+ARTIFACTS = os.environ.get("VELLORA_ARTIFACTS", os.path.join(BUILD, "e2e-artifacts"))
+LAST_FILE = "上次文件.txt"
+
+
+def wait_until(condition, timeout=8.0, interval=0.05, what="condition"):
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    """Xvfb + openbox (+ picom). A part that does not start is an error, never a skip."""
+
+    def __init__(self, width=1280, height=800, compositor=True):
+        self.width, self.height, self.compositor = width, height, compositor
+        self.processes = []
+        self.display = None
+
+    def start(self):
+        number = next(n for n in range(90, 200) if not os.path.exists(f"/tmp/.X{n}-lock"))
+        self.display = f":{number}"
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self._spawn(["Xvfb", self.display, "-screen", "0", f"{self.width}x{self.height}x24",
+                     "-nolisten", "tcp"], "Xvfb")
+        wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}"), what="Xvfb")
+        wait_until(lambda: self.run(["xdpyinfo"], check=False).returncode == 0, what="Xvfb answering")
+        self._spawn(["openbox", "--config-file", os.path.join(HERE, "openbox-rc.xml")], "openbox")
+        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout, what="openbox")
+        if self.compositor:
+            self._spawn(["picom", "--config", "/dev/null", "--backend", "xrender"], "picom")
+            wait_until(lambda: "_NET_WM_CM_S0" in self.run(
+                ["xprop", "-root"], check=False).stdout or self._cm_owned(), what="picom")
+        return self
+
+    def _cm_owned(self):
+        out = self.run(["xdotool", "search", "--all", "--class", "picom"], check=False).stdout
+        return bool(out.strip())
+
+    def _spawn(self, argv, name):
+        process = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.processes.append((name, process))
+        time.sleep(0.2)
+        if process.poll() is not None:
+            raise RuntimeError(f"{name} did not start (exit {process.returncode})")
+
+    def check_alive(self):
+        for name, process in self.processes:
+            if process.poll() is not None:
+                raise RuntimeError(f"{name} stopped (exit {process.returncode})")
+
+    def stop(self):
+        for _, process in reversed(self.processes):
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        self.processes.clear()
+
+    def run(self, argv, check=True, **kwargs):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True, check=check,
+                              **kwargs)
+
+    # --- input ---
+    def xdotool(self, *args):
+        return self.run(["xdotool", *map(str, args)]).stdout
+
+    def key(self, *keys):
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", x, y)
+        time.sleep(0.1)
+        self.xdotool("click", button)
+
+    # --- windows ---
+    def find(self, name_regex, visible=True):
+        args = ["search"] + (["--onlyvisible"] if visible else []) + ["--name", name_regex]
+        out = self.run(["xdotool", *args], check=False).stdout.split()
+        return [int(w) for w in out]
+
+    def geometry(self, window):
+        """(left, top, width, height, mapped) from xwininfo."""
+        info = self.run(["xwininfo", "-id", str(window)]).stdout
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
+        mapped = "IsViewable" in info
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                value("Height"), mapped)
+
+    def prop(self, window, name):
+        out = self.run(["xprop", "-id", str(window), name], check=False).stdout
+        return out.split("=", 1)[1].strip() if "=" in out else None
+
+    def opacity(self, window):
+        value = self.prop(window, "_NET_WM_WINDOW_OPACITY")
+        return int(value) if value is not None else None
+
+    def net_wm_state(self, window):
+        return self.prop(window, "_NET_WM_STATE") or ""
+
+    def active_window(self):
+        out = self.run(["xdotool", "getactivewindow"], check=False).stdout.strip()
+        return int(out) if out else None
+
+    # --- pixels ---
+    def screenshot(self, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name + ".png")
+        self.run(["import", "-window", "root", path])
+        return path
+
+    def pixels(self, name):
+        """The screen as (width, height, rgb bytes)."""
+        path = self.screenshot(name)
+        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                             check=True).stdout
+        return self.width, self.height, raw
+
+    @staticmethod
+    def pixel(shot, x, y):
+        width, _, raw = shot
+        i = (y * width + x) * 3
+        return tuple(raw[i:i + 3])
+
+
+class ClickLogger:
+    """A plain window of the tests' own that reports the clicks it receives."""
+
+    def __init__(self, desktop, name, x, y, width, height, colour="00c000"):
+        self.process = subprocess.Popen(
+            [CLICK_LOGGER, name, str(x), str(y), str(width), str(height), colour],
+            env=desktop.env, stdout=subprocess.PIPE, text=True, bufsize=1)
+        line = self.process.stdout.readline()
+        if not line.startswith("ready"):
+            raise RuntimeError("click logger did not start")
+        self.window = int(line.split()[1])
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.clicks = []
+
+    def poll(self):
+        while True:
+            line = self.process.stdout.readline()
+            if not line:
+                return self.clicks
+            if line.startswith("click"):
+                self.clicks.append(tuple(int(v) for v in line.split()[1:3]))
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=5)
+
+
+class Vellora:
+    """The program, copied into a program folder of its own so its last-file file is private."""
+
+    def __init__(self, desktop, last_path=None, last_raw=None):
+        self.desktop = desktop
+        self.folder = tempfile.mkdtemp(prefix="vellora-e2e-")
+        self.binary = os.path.join(self.folder, "vellora")
+        shutil.copy2(BINARY, self.binary)
+        if last_path is not None:
+            self.write_last_file(last_path)
+        elif last_raw is not None:
+            with open(self.last_file, "wb") as f:
+                f.write(last_raw)
+        self.process = subprocess.Popen([self.binary], cwd=self.folder, env=desktop.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    @property
+    def last_file(self):
+        return os.path.join(self.folder, LAST_FILE)
+
+    def write_last_file(self, path):
+        with open(self.last_file, "wb") as f:
+            f.write(path.encode("utf-8"))
+
+    def read_last_file(self):
+        with open(self.last_file, "rb") as f:
+            return f.read().decode("utf-8")
+
+    def picture_window(self, timeout=8.0):
+        return wait_until(lambda: self._one(r"^Vellora －"), timeout, what="the picture window")
+
+    def marker(self, timeout=8.0):
+        return wait_until(lambda: self._one(r"^Vellora$"), timeout, what="the red dot")
+
+    def _one(self, regex):
+        found = self.desktop.find(regex)
+        return found[-1] if found else None
+
+    def wait_exit(self, timeout=8.0):
+        return self.process.wait(timeout=timeout)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=5)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def make_picture(path, width, height, draw="gradient:navy-gold"):
+    """A picture of the tests' own: a gradient with a red disc near the top-left corner."""
+    subprocess.run(["convert", "-size", f"{width}x{height}", draw, "-fill", "red", "-draw",
+                    f"circle {width // 4},{height // 4} {width // 4 + max(width // 10, 2)},{height // 4}",
+                    path], check=True)
+    return path
+
+
+class DesktopTestCase(unittest.TestCase):
+    """One display per test class; a fresh program per test."""
+
+    compositor = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(compositor=cls.compositor).start()
+        cls.pictures = tempfile.mkdtemp(prefix="vellora-pictures-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.stop()
+        shutil.rmtree(cls.pictures, ignore_errors=True)
+
+    def setUp(self):
+        self.desktop.check_alive()
+        self.apps = []
+        self.loggers = []
+
+    def tearDown(self):
+        for app in self.apps:
+            app.close()
+        for logger in self.loggers:
+            logger.close()
+
+    def picture(self, name, width, height, **kw):
+        return make_picture(os.path.join(self.pictures, name), width, height, **kw)
+
+    def launch(self, **kw):
+        app = Vellora(self.desktop, **kw)
+        self.apps.append(app)
+        return app
+
+    def logger(self, *args, **kw):
+        logger = ClickLogger(self.desktop, *args, **kw)
+        self.loggers.append(logger)
+        return logger
+
+    def assertGeometry(self, window, expected, timeout=5.0):
+        try:
+            wait_until(lambda: self.desktop.geometry(window)[:4] == tuple(expected), timeout)
+        except AssertionError:
+            self.assertEqual(self.desktop.geometry(window)[:4], tuple(expected))
