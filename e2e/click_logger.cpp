@@ -38,6 +38,16 @@ int main(int argc, char** argv) {
     hints[4] = static_cast<uint32_t>(height);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    // No frame, so the window stands exactly where asked.
+    const char* motif = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(motif)), motif), nullptr);
+    if (atom) {
+        const uint32_t no_decorations[5] = {2, 0, 0, 0, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom->atom, atom->atom, 32, 5,
+                            no_decorations);
+        std::free(atom);
+    }
     xcb_map_window(c, window);
     xcb_flush(c);
     std::printf("ready %u\n", window);

@@ -121,6 +121,13 @@ class Desktop:
     def net_wm_state(self, window):
         return self.prop(window, "_NET_WM_STATE") or ""
 
+    def popup_menu(self):
+        """The open popup menu's window, if one is shown."""
+        for window in self.find(".*"):
+            if self.prop(window, "_NET_WM_NAME") == '"vellora"' and self.geometry(window)[4]:
+                return window
+        return None
+
     def active_window(self):
         out = self.run(["xdotool", "getactivewindow"], check=False).stdout.strip()
         return int(out) if out else None

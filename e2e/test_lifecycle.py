@@ -41,30 +41,25 @@ class Lifecycle(DesktopTestCase):
         self.desktop.key("Escape")
         marker = app.marker()
         self.desktop.click(57, 57, button=3)
-        menu = wait_until(lambda: self._menu_window(), what="the red dot's menu")
+        menu = wait_until(self.desktop.popup_menu, what="the red dot's menu")
         left, top, width, height, _ = self.desktop.geometry(menu)
         self.desktop.screenshot("lifecycle-marker-menu")
         # Three items and no separator: the hidden item takes no room.
-        items = self._item_rows(left + width - 6, top, height)
-        self.assertEqual(items, 3)
-        # Down three times lands on the third offered item, "完全退出".
-        self.desktop.key("Down", "Down", "Down", "Return")
+        item_height = self._item_height(left + width - 6, top, height)
+        self.assertEqual(round(height / item_height), 3)
+        # The third row is "完全退出".
+        self.desktop.click(left + width // 2, top + int(2.5 * item_height))
         self.assertEqual(app.wait_exit(), 0)
         self.assertNotIn(marker, self.desktop.find(r"^Vellora$"))
 
-    def _menu_window(self):
-        found = self.desktop.find(r"^vellora$")
-        return found[-1] if found else None
-
-    def _item_rows(self, x, top, height):
-        """The menu's height in items: hover the first item and measure its highlight band."""
+    def _item_height(self, x, top, height):
+        """Hovers the first item and measures its highlight band."""
         column = x
         self.desktop.xdotool("mousemove", column, top + 6)
         shot = wait_until(lambda: self._highlighted(column, top + 6), what="a highlighted item")
         band = self.desktop.pixel(shot, column, top + 6)
         rows = [y for y in range(top, top + height) if self.desktop.pixel(shot, column, y) == band]
-        item_height = rows[-1] - rows[0] + 1
-        return round(height / item_height)
+        return rows[-1] - rows[0] + 1
 
     def _highlighted(self, x, y):
         shot = self.desktop.pixels("lifecycle-menu-hover")

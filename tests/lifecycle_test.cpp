@@ -1,8 +1,36 @@
 // Start-up, closing and showing the picture again, and the last-file file.
+#include <array>
+#include <filesystem>
+
+#include "input/key_codes.h"
 #include "support.h"
 
 namespace vellora::testing {
 namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kEsc = 27;
+
+std::array<int, 4> bounds_of(WindowProps w) { return {w.left(), w.top(), w.width(), w.height()}; }
+std::array<int, 4> bounds_of(ControlProps c) { return {c.left(), c.top(), c.width(), c.height()}; }
+std::array<int, 4> bounds_of(const SavedBounds& b) { return {b.left, b.top, b.width, b.height}; }
+
+void choose_in_picture_menu(Program& p, const std::string& caption) {
+    p.surface.answer_menu(caption);
+    p.surface.right_down(PictureWindow, 图片框1, 5, 5);
+}
+
+void choose_in_marker_menu(Program& p, const std::string& caption) {
+    p.surface.answer_menu(caption);
+    p.surface.right_down(MarkerWindow, kWindowItself, 5, 5);
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
 
 TEST(Lifecycle, FirstStartWithoutLastFileShowsDialogAndCancelEndsWithoutWritingIt) {
     Program p;
@@ -38,6 +66,247 @@ TEST(Lifecycle, StartRestoresThePictureNamedInTheLastFile) {
     EXPECT_EQ(p.marker().visible(), 0);
     EXPECT_EQ(p.s.folder_list, std::vector<std::string>{path});
     EXPECT_EQ(p.s.folder_index, 1);
+}
+
+
+// The last-file file names something that cannot be shown: the dialog is preset with that text;
+// cancelling keeps it as the current path and lists its folder.
+TEST(Lifecycle, LastFileNotNamingAPictureOpensTheDialogPresetWithIt) {
+    struct Case {
+        const char* what;
+        std::string (*content)(const TempDir& pictures);
+    };
+    const Case cases[] = {
+        {"path followed by a line end", [](const TempDir& d) { return d.file("other.jpg") + "\n"; }},
+        {"deleted picture",
+         [](const TempDir& d) {
+             std::string path = make_jpeg(d.file("gone.jpg"), 80, 60);
+             fs::remove(path);
+             return path;
+         }},
+        {"file that is no picture", [](const TempDir& d) { return make_junk(d.file("notes.txt"), 2000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        TempDir pictures;
+        const std::string other = make_jpeg(pictures.file("other.jpg"), 80, 60);
+        const std::string content = c.content(pictures);
+        p.start_with(content);  // the dialog is cancelled
+
+        ASSERT_EQ(p.surface.dialogs().size(), 1u);
+        EXPECT_EQ(p.surface.dialogs()[0].file_name, content);
+        ASSERT_TRUE(p.picture_open());
+        EXPECT_EQ(p.s.current_path, content);
+        EXPECT_TRUE(p.box().picture().empty());
+        EXPECT_EQ(p.window().title(), "");
+        EXPECT_EQ(p.s.folder_list, std::vector<std::string>{other});
+        EXPECT_EQ(p.s.folder_index, 0);
+
+        p.surface.key_down(PictureWindow, kEsc);
+        EXPECT_EQ(read_file(p.last_file()), content);  // written back unchanged
+    }
+}
+
+TEST(Lifecycle, EmptyLastFileOpensTheDialogAndCancelEndsWithoutWriting) {
+    Program p;
+    write_file(p.last_file(), "");
+    std::optional<int> ended = p.start();
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(*ended, 0);
+    ASSERT_EQ(p.surface.dialogs().size(), 1u);
+    EXPECT_EQ(p.surface.dialogs()[0].file_name, "");
+    EXPECT_EQ(read_file(p.last_file()), "");
+}
+
+// A picture chosen in the start-up dialog is shown at its size, its folder listed once, and the
+// window title is left as the window was made.
+TEST(Lifecycle, PictureChosenAtStartUpIsShownAndItsFolderListedOnce) {
+    struct Case {
+        const char* what;
+        bool names_deleted_picture;
+    };
+    const Case cases[] = {{"no last-file file", false}, {"last file names a deleted picture", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        TempDir pictures;
+        TempDir elsewhere;
+        const std::string chosen = make_jpeg(pictures.file("pick.jpg"), 640, 480);
+        const std::string neighbour = make_bmp(pictures.file("zz.bmp"), 80, 60);
+        if (c.names_deleted_picture) write_file(p.last_file(), elsewhere.file("gone.jpg"));
+        p.surface.answer_dialog(chosen);
+        ASSERT_FALSE(p.start().has_value());
+
+        EXPECT_EQ(p.s.current_path, chosen);
+        EXPECT_EQ(bounds_of(p.box()), (std::array<int, 4>{0, 0, 640, 480}));
+        EXPECT_EQ(p.window().width(), 640);
+        EXPECT_EQ(p.window().height(), 480);
+        EXPECT_FALSE(p.box().picture().empty());
+        EXPECT_EQ(p.window().title(), "");
+        EXPECT_EQ(p.s.folder_list, (std::vector<std::string>{chosen, neighbour}));
+        EXPECT_EQ(p.s.folder_index, 1);
+    }
+}
+
+TEST(Lifecycle, EscClosesThePictureAndRemembersPathAndBounds) {
+    Program p;
+    TempDir pictures;
+    TempDir elsewhere;
+    const std::string first = make_jpeg(pictures.file("first.jpg"), 800, 600);
+    const std::string second = make_jpeg(pictures.file("第二 张.jpg"), 400, 300);
+    p.start_with(first);
+    p.surface.answer_dialog(second);
+    choose_in_picture_menu(p, "打开图片");
+    p.surface.drag(PictureWindow, 图片框1, 10, 10, 120, 70);
+    p.surface.wheel(PictureWindow, 120);  // 80 narrower
+    const std::array<int, 4> before = bounds_of(p.window());
+    ASSERT_EQ(before, (std::array<int, 4>{170, 120, 320, 240}));
+    // A second name for the old file: an in-place rewrite would change what it reads.
+    fs::create_hard_link(p.last_file(), elsewhere.file("previous.txt"));
+
+    p.surface.key_down(PictureWindow, kEsc);
+
+    EXPECT_FALSE(p.picture_open());
+    EXPECT_EQ(p.marker().visible(), 1);
+    EXPECT_EQ(p.s.picture_window_closed, 1);
+    EXPECT_EQ(bounds_of(p.s.saved_bounds), before);
+    EXPECT_EQ(read_file(p.last_file()), second);
+    EXPECT_EQ(read_file(elsewhere.file("previous.txt")), first);
+    EXPECT_EQ(names_in(p.program_dir.path()), std::vector<std::string>{"上次文件.txt"});
+}
+
+TEST(Lifecycle, ShowingAgainFromTheMarkerRestoresBoundsWithoutRescanningTheFolder) {
+    Program p;
+    TempDir pictures;
+    const std::string first = make_jpeg(pictures.file("a.jpg"), 800, 600);
+    make_jpeg(pictures.file("b.jpg"), 400, 300);
+    p.start_with(first);
+    p.surface.drag(PictureWindow, 图片框1, 10, 10, 120, 70);
+    p.surface.wheel(PictureWindow, 120);
+    const std::vector<std::string> listed = p.s.folder_list;
+    p.surface.key_down(PictureWindow, kEsc);
+    make_jpeg(pictures.file("c.jpg"), 80, 60);  // added while the picture is closed
+
+    choose_in_marker_menu(p, "显示图片");
+
+    ASSERT_TRUE(p.picture_open());
+    EXPECT_EQ(p.s.picture_window_closed, 0);
+    EXPECT_EQ(p.marker().visible(), 0);
+    EXPECT_EQ(bounds_of(p.window()), (std::array<int, 4>{170, 120, 720, 540}));
+    EXPECT_EQ(bounds_of(p.box()), (std::array<int, 4>{0, 0, 720, 540}));
+    EXPECT_EQ(p.s.current_path, first);
+    EXPECT_TRUE(p.s.loaded_picture.same_as(p.box().picture()));
+    EXPECT_FALSE(p.box().picture().empty());
+    EXPECT_EQ(p.window().title(), "Vellora －  原图大小：800  ×600");
+    EXPECT_EQ(p.s.folder_list, listed);
+    EXPECT_EQ(p.s.folder_index, 1);
+}
+
+// A new picture window shows the opacity stored before it was made (opaque for 0); the stored
+// value then reads 255.
+TEST(Lifecycle, ReopenedWindowAppliesTheOpacityStoredBeforeIt) {
+    struct Case {
+        int stored;
+        int shown;
+    };
+    const Case cases[] = {{0, 255}, {100, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Program p;
+        TempDir pictures;
+        p.start_with(make_jpeg(pictures.file("a.jpg"), 400, 300));
+        p.surface.key_down(PictureWindow, kEsc);
+        p.s.alpha = c.stored;  // as a Shift move over the picture left it
+        choose_in_marker_menu(p, "显示图片");
+        ASSERT_TRUE(p.picture_open());
+        EXPECT_EQ(p.picture_state().shown_opacity(), c.shown);
+        EXPECT_EQ(p.s.alpha, 255);
+    }
+}
+
+TEST(Lifecycle, ClosingThePictureRemembersItButQuittingWritesNothing) {
+    struct Case {
+        const char* caption;
+        bool from_marker;
+        bool writes;
+    };
+    const Case cases[] = {{"关闭图片", false, true}, {"完全退出", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        Program p;
+        TempDir pictures;
+        const std::string first = make_jpeg(pictures.file("first.jpg"), 400, 300);
+        const std::string second = make_jpeg(pictures.file("第二 张.jpg"), 300, 200);
+        p.start_with(first);
+        p.surface.answer_dialog(second);
+        choose_in_picture_menu(p, "打开图片");
+        ASSERT_EQ(p.s.current_path, second);
+        if (c.from_marker) p.surface.key_down(PictureWindow, kKeyC);  // click-through: the dot shows
+
+        std::optional<int> ended = exit_code_of([&] {
+            c.from_marker ? choose_in_marker_menu(p, c.caption) : choose_in_picture_menu(p, c.caption);
+        });
+
+        ASSERT_TRUE(ended.has_value());
+        EXPECT_EQ(*ended, 0);
+        EXPECT_EQ(read_file(p.last_file()), c.writes ? second : first);
+        EXPECT_TRUE(p.s.current_path.empty());  // the exit routine released the state
+        EXPECT_TRUE(p.s.folder_list.empty());
+    }
+}
+
+TEST(Lifecycle, EscOnTheRedDotDoesNothing) {
+    Program p;
+    TempDir pictures;
+    p.start_with(make_jpeg(pictures.file("a.jpg"), 400, 300));
+    p.surface.key_down(PictureWindow, kEsc);
+    ASSERT_EQ(p.marker().visible(), 1);
+
+    p.surface.key_down(MarkerWindow, kEsc);
+
+    ASSERT_TRUE(p.rt.exists(MarkerWindow));
+    EXPECT_EQ(p.marker().visible(), 1);
+    choose_in_marker_menu(p, "显示图片");
+    EXPECT_TRUE(p.picture_open());
+}
+
+TEST(Lifecycle, EscOnTheHelpWindowClosesOnlyIt) {
+    Program p;
+    TempDir pictures;
+    p.start_with(make_jpeg(pictures.file("a.jpg"), 400, 300));
+    p.surface.key_down(PictureWindow, kKeyF2);
+    ASSERT_TRUE(p.rt.exists(HelpWindow));
+
+    p.surface.key_down(HelpWindow, kEsc);
+
+    EXPECT_FALSE(p.rt.exists(HelpWindow));
+    EXPECT_TRUE(p.picture_open());
+    EXPECT_EQ(p.s.picture_window_closed, 0);
+}
+
+TEST(Lifecycle, PopupMenusOfferTheirItems) {
+    struct Case {
+        WindowId owner;
+        std::string_view control;
+        std::vector<std::string> captions;
+    };
+    const Case cases[] = {
+        {MarkerWindow, kWindowItself, {"显示图片", "解除穿透", "完全退出"}},
+        {PictureWindow, 图片框1,
+         {"打开图片", "隐藏图片", "-", "恢复原图", "取消透明", "-", "图像翻转", "水平", "垂直", "对角",
+          "去色灰度", "-", "鼠标穿透", "图片避让", "前置后置", "-", "帮助信息", "关闭图片"}},
+    };
+    Program p;
+    TempDir pictures;
+    p.start_with(make_jpeg(pictures.file("a.jpg"), 400, 300));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.captions.front());
+        p.surface.right_down(c.owner, c.control, 5, 5);  // dismissed
+        ASSERT_FALSE(p.surface.menus().empty());
+        EXPECT_EQ(p.surface.menus().back().owner, c.owner);
+        EXPECT_EQ(p.surface.menus().back().captions, c.captions);
+    }
 }
 
 }  // namespace
