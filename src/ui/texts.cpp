@@ -125,7 +125,7 @@ const std::vector<std::string_view> kThanksLines = {
 };
 
 const std::vector<std::string_view> kAuthorLines = {
-    "制作：Vellora 开发组",
+    "制作：开发组",
     "论坛账号：（暂无）",
     "电子邮件：（暂无）",
 };

@@ -1,0 +1,103 @@
+"""Mirroring through the effects window, and the help window's layouts, on the real display."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from harness import ARTIFACTS, DesktopTestCase, wait_until
+
+
+class Effects(DesktopTestCase):
+    def window_pixels(self, name, window):
+        """The window's area of a screenshot, as rows of RGB tuples."""
+        left, top, width, height, _ = self.desktop.geometry(window)
+        shot = self.desktop.pixels(name)
+        return [[self.desktop.pixel(shot, left + x, top + y) for x in range(width)]
+                for y in range(height)]
+
+    def test_home_then_a_move_over_the_effects_window_mirrors_the_picture(self):
+        path = self.picture("mirror.png", 240, 160)
+        app = self.launch(last_path=path)
+        window = app.picture_window()
+        self.assertGeometry(window, (50, 50, 240, 160))
+        self.desktop.xdotool("mousemove", 120, 100)
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        before = self.window_pixels("effects-before", window)
+        self.desktop.key("Home")
+        effects = wait_until(lambda: self.desktop.find(r"^特效窗口$"), what="the effects window")[0]
+        self.assertGeometry(effects, (50, 50, 480, 160))
+        self.desktop.xdotool("mousemove", 130, 110)   # over its first board
+        wait_until(lambda: not self.desktop.find(r"^特效窗口$"), what="the effects window gone")
+        time.sleep(0.3)
+        after = self.window_pixels("effects-after", window)
+        mirrored = [list(reversed(row)) for row in before]
+        # The one-pixel border mirrors onto itself; compare inside it.
+        differing = [(x, y) for y in range(1, 159) for x in range(1, 239)
+                     if after[y][x] != mirrored[y][x]]
+        self.assertEqual(differing, [])
+        self.assertNotEqual(after, before)
+
+    def test_the_effects_window_has_no_taskbar_entry(self):
+        path = self.picture("taskbar.png", 200, 120)
+        app = self.launch(last_path=path)
+        window = app.picture_window()
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.xdotool("mousemove", 400, 400)   # off the picture: no pass runs yet
+        self.desktop.key("End")
+        effects = wait_until(lambda: self.desktop.find(r"^特效窗口$"), what="the effects window")[0]
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.desktop.net_wm_state(effects))
+        self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", self.desktop.net_wm_state(window))
+        self.desktop.key("Return")
+        wait_until(lambda: not self.desktop.find(r"^特效窗口$"), what="the effects window gone")
+
+
+class Help(DesktopTestCase):
+    def test_f2_opens_the_help_window_and_its_panels_set_its_height(self):
+        app = self.launch(last_path=self.picture("help.png", 300, 200))
+        window = app.picture_window()
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.key("F2")
+        help_window = wait_until(lambda: self.desktop.find(r"^帮助信息$"), what="the help window")[0]
+        left, top, _, height, _ = self.desktop.geometry(help_window)
+        self.assertEqual(height, 176)
+        self.desktop.screenshot("help-collapsed")
+        guide_button = (left + 150, top + 122 + 11)
+        self.desktop.click(*guide_button)
+        wait_until(lambda: self.desktop.geometry(help_window)[3] == 431, what="431 high")
+        self.desktop.screenshot("help-instructions")
+        self.desktop.click(*guide_button)
+        wait_until(lambda: self.desktop.geometry(help_window)[3] == 174, what="174 high")
+        thanks_button = (left + 150, top + 146 + 11)
+        self.desktop.click(*thanks_button)
+        wait_until(lambda: self.desktop.geometry(help_window)[3] == 431, what="431 high again")
+        self.desktop.screenshot("help-thanks")
+        self.desktop.click(left + 7 + 289 + 10, top - 1 + 8 + 10)   # the × button
+        wait_until(lambda: not self.desktop.find(r"^帮助信息$"), what="the help window closed")
+        self.assertTrue(self.desktop.geometry(window)[4])
+
+
+class OpenDialog(DesktopTestCase):
+    def test_open_picture_through_the_dialog_by_typing_its_path(self):
+        first = self.picture("first.png", 300, 200)
+        second = self.picture("second.jpg", 500, 250)
+        app = self.launch(last_path=first)
+        window = app.picture_window()
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.click(100, 100, button=3)
+        wait_until(self.desktop.popup_menu, what="the picture menu")
+        self.desktop.key("Down", "Return")                 # "打开图片"
+        dialog = wait_until(lambda: self.desktop.find(r"^打开图片$"), what="the open dialog")[0]
+        self.desktop.xdotool("windowactivate", "--sync", dialog)
+        self.desktop.screenshot("dialog-open")
+        self.desktop.key("ctrl+a")
+        self.desktop.xdotool("type", "--delay", 20, second)
+        self.desktop.key("Return")
+        wait_until(lambda: not self.desktop.find(r"^打开图片$"), what="the dialog closed")
+        self.assertGeometry(window, (50, 50, 500, 250))
+        # The title keeps the size of the picture the window was created with.
+        self.assertEqual(self.desktop.prop(window, "_NET_WM_NAME"), '"Vellora －  原图大小：300  ×200"')
+
+
+if __name__ == "__main__":
+    unittest.main()
