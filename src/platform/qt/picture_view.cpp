@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "platform/qt/qt_codec.h"
@@ -65,12 +66,15 @@ void PictureView::set_picture(const Picture& picture, Codec& codec) {
     update();
 }
 
-void PictureView::paintEvent(QPaintEvent*) {
+void PictureView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    painter.setClipRegion(event->region());
     painter.fillRect(rect(), background_);
-    if (movie_) {
+    const bool magnified = parentWidget() && !parentWidget()->rect().contains(geometry());
+    if (movie_ || (magnified && !still_.isNull())) {
+        const QImage& image = movie_ ? movie_->currentImage() : still_.level_for(size());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), movie_->currentImage());
+        painter.drawImage(QRectF(rect()), image, QRectF(image.rect()));
     } else if (!still_.isNull()) {
         painter.drawImage(0, 0, still_.at(size()));
     }

@@ -21,15 +21,16 @@ public:
     bool isNull() const { return levels_.empty(); }
     // The picture smoothly scaled to size; the same size again costs nothing.
     const QImage& at(QSize size);
+    // The smallest kept copy at least as large as size (the full picture when none is).
+    const QImage& level_for(QSize size);
 
 private:
-    const QImage& level_for(QSize size);
     std::vector<QImage> levels_;  // the full picture, then each half of the one before
     QImage scaled_;
 };
 
 // A picture box: background, the picture stretched to the box (animated pictures play), and an
-// optional one-pixel border.
+// optional one-pixel border. A magnified box, larger than its window, draws only what shows.
 class PictureView : public QWidget {
 public:
     PictureView(QWidget* parent, QColor background, bool border);
