@@ -47,7 +47,7 @@ void on_marker_created(AppState& s) {
 void on_picture_created(AppState& s) {
     s.rt.window(MarkerWindow).set_visible(0);
     s.picture_window_closed = 0;
-    HWND handle = s.rt.native_handle(PictureWindow);
+    NativeHandle handle = s.rt.native_handle(PictureWindow);
     s.ex_style = GetWindowLongA(handle, GWL_EXSTYLE);
     s.ex_style |= WS_EX_LAYERED;
     SetWindowLongA(handle, GWL_EXSTYLE, s.ex_style);

@@ -32,7 +32,7 @@ void show_picture_in_order(AppState& s, MarkerFirst marker_first) {
 
 void apply_click_through_style(AppState& s) {
     s.rt.activate_window(MarkerWindow);
-    HWND handle = s.rt.native_handle(PictureWindow);
+    NativeHandle handle = s.rt.native_handle(PictureWindow);
     s.ex_style = GetWindowLongA(handle, GWL_EXSTYLE);
     s.ex_style |= WS_EX_LAYERED;
     s.ex_style |= WS_EX_TRANSPARENT;

@@ -239,7 +239,7 @@ ControlState* Runtime::control_state(WindowId id, std::string_view name) {
     throw std::logic_error("no control " + std::string(name) + " in window " + s->def->name);
 }
 
-WindowState* Runtime::live(HWND handle) const {
+WindowState* Runtime::live(NativeHandle handle) const {
     for (const auto& w : windows_)
         if (w && w->handle.get() == handle) return w.get();
     return nullptr;
@@ -322,7 +322,7 @@ void Runtime::focus_window(WindowId id) {
 
 bool Runtime::has_focus(WindowId id) const { return exists(id) && surface_.has_focus(id); }
 
-HWND Runtime::native_handle(WindowId id) {
+NativeHandle Runtime::native_handle(WindowId id) {
     WindowState* s = live(id);
     return s ? s->handle.get() : nullptr;
 }
@@ -383,7 +383,7 @@ Picture Runtime::board_picture(WindowId id, std::string_view board) {
     return image ? Picture::from_image(*image) : Picture();
 }
 
-Picture Runtime::window_snapshot(HWND handle) {
+Picture Runtime::window_snapshot(NativeHandle handle) {
     WindowState* s = live(handle);
     if (!s) return {};
     return Picture::from_image(surface_.snapshot(handle->window));
@@ -398,19 +398,23 @@ void Runtime::exit_program(int code) {
     std::abort();  // not reached: ending the process does not return
 }
 
-int32_t Runtime::ex_style(HWND handle) const {
+void* Runtime::system_window(NativeHandle handle) const {
+    return live(handle) ? surface_.system_window(handle->window) : nullptr;
+}
+
+int32_t Runtime::ex_style(NativeHandle handle) const {
     const WindowState* s = live(handle);
     return s ? s->ex_style : 0;
 }
 
-void Runtime::set_ex_style(HWND handle, int32_t style) {
+void Runtime::set_ex_style(NativeHandle handle, int32_t style) {
     WindowState* s = live(handle);
     if (!s || s->ex_style == style) return;
     s->ex_style = style;
     surface_.window_changed(handle->window, WindowChange::Style);
 }
 
-void Runtime::set_layered_alpha(HWND handle, uint8_t alpha) {
+void Runtime::set_layered_alpha(NativeHandle handle, uint8_t alpha) {
     WindowState* s = live(handle);
     if (!s) return;
     s->layered_alpha = alpha;

@@ -140,7 +140,7 @@ public:
     void activate_window(WindowId id);
     void focus_window(WindowId id);
     bool has_focus(WindowId id) const;
-    HWND native_handle(WindowId id);
+    NativeHandle native_handle(WindowId id);
     void popup_menu(WindowId owner, MenuId menu);
     bool run_open_dialog(WindowId window, std::string_view dialog);
     int screen_width() const { return surface_.screen_width(); }
@@ -166,15 +166,16 @@ public:
     void board_set_pixel(WindowId id, std::string_view board, int x, int y, uint32_t colour);
     Image* board_pixels(WindowId id, std::string_view board);  // direct access for whole passes
     Picture board_picture(WindowId id, std::string_view board);
-    Picture window_snapshot(HWND handle);
+    Picture window_snapshot(NativeHandle handle);
 
     void run_message_loop() { surface_.run_message_loop(); }
     [[noreturn]] void exit_program(int code);
 
-    // user32 on this platform: the style word and layered alpha kept per window.
-    int32_t ex_style(HWND handle) const;
-    void set_ex_style(HWND handle, int32_t style);
-    void set_layered_alpha(HWND handle, uint8_t alpha);
+    // user32: the style word and layered alpha kept per window, and the system's own window.
+    int32_t ex_style(NativeHandle handle) const;
+    void* system_window(NativeHandle handle) const;
+    void set_ex_style(NativeHandle handle, int32_t style);
+    void set_layered_alpha(NativeHandle handle, uint8_t alpha);
 
     // For surfaces: the state they show, and the user's input.
     const WindowState* state(WindowId id) const { return windows_[index(id)].get(); }
@@ -198,7 +199,7 @@ private:
 
     static size_t index(WindowId id) { return static_cast<size_t>(id); }
     WindowState* live(WindowId id) { return windows_[index(id)].get(); }
-    WindowState* live(HWND handle) const;
+    WindowState* live(NativeHandle handle) const;
     ControlState* control_state(WindowId id, std::string_view name);
     void raise(WindowId id, std::string_view control, Event event, const EventArgs& args = {});
     void write_window_bounds(WindowId id, Bounds next);

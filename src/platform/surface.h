@@ -29,6 +29,8 @@ public:
     virtual void activate_window(WindowId id) = 0;
     virtual void focus_window(WindowId id) = 0;
     virtual bool has_focus(WindowId id) const = 0;
+    // The system's own window behind it, where there is one (a Windows HWND); null otherwise.
+    virtual void* system_window(WindowId) const { return nullptr; }
 
     // Shows the menu at the pointer; the caption of the item chosen, nothing when dismissed.
     virtual std::optional<std::string> popup_menu(WindowId owner, const MenuDef& menu) = 0;

@@ -1,27 +1,51 @@
 #include "platform/user32.h"
 
-#ifndef _WIN32
 #include "platform/runtime.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace vellora {
 
-LONG GetWindowLongA(HWND handle, int index) {
+namespace {
+#ifdef _WIN32
+::HWND system_window(NativeHandle handle) {
+    return static_cast<::HWND>(handle->runtime->system_window(handle));
+}
+#endif
+}  // namespace
+
+LONG GetWindowLongA(NativeHandle handle, int index) {
     if (!handle || index != GWL_EXSTYLE) return 0;
+#ifdef _WIN32
+    if (::HWND real = system_window(handle)) return static_cast<LONG>(::GetWindowLongA(real, index));
+#endif
     return handle->runtime->ex_style(handle);
 }
 
-LONG SetWindowLongA(HWND handle, int index, LONG value) {
+LONG SetWindowLongA(NativeHandle handle, int index, LONG value) {
     if (!handle || index != GWL_EXSTYLE) return 0;
-    LONG previous = handle->runtime->ex_style(handle);
+    LONG previous = GetWindowLongA(handle, index);
+#ifdef _WIN32
+    if (::HWND real = system_window(handle)) ::SetWindowLongA(real, index, value);
+#endif
     handle->runtime->set_ex_style(handle, value);
     return previous;
 }
 
-BOOL SetLayeredWindowAttributes(HWND handle, COLORREF, BYTE alpha, DWORD flags) {
+BOOL SetLayeredWindowAttributes(NativeHandle handle, COLORREF key, BYTE alpha, DWORD flags) {
     if (!handle || !(flags & LWA_ALPHA)) return 0;
+#ifdef _WIN32
+    if (::HWND real = system_window(handle)) ::SetLayeredWindowAttributes(real, key, alpha, flags);
+#else
+    (void)key;
+#endif
     handle->runtime->set_layered_alpha(handle, alpha);
     return 1;
 }
 
 }  // namespace vellora
-#endif

@@ -1,0 +1,362 @@
+// The list of the current picture's folder and stepping through it with the arrow keys.
+#include <array>
+#include <filesystem>
+
+#include "input/key_codes.h"
+#include "platform/events.h"
+#include "support.h"
+
+namespace vellora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+void open_through_menu(Program& p, const std::string& path) {
+    p.surface.answer_dialog(path);
+    p.surface.answer_menu("打开图片");
+    p.surface.right_down(PictureWindow, 图片框1, 5, 5);
+}
+
+// Three pictures of different sizes, a.jpg, b.jpg and c.jpg, so that the one shown can be told
+// from its source size.
+struct Album {
+    TempDir dir;
+    static constexpr int kWidth[] = {300, 400, 200};
+    static constexpr int kHeight[] = {200, 100, 300};
+    Album() {
+        for (int i = 1; i <= 3; ++i) make_jpeg(path(i), kWidth[i - 1], kHeight[i - 1]);
+    }
+    std::string path(int entry) const { return dir.file(std::string(1, char('a' + entry - 1)) + ".jpg"); }
+    std::vector<std::string> all() const { return {path(1), path(2), path(3)}; }
+};
+
+TEST(Folder, ListsOnlyLowerCaseJpgAndBmpNamesOverFiveHundredBytes) {
+    TempDir d;
+    make_junk(d.file("a.jpg"), 600);
+    make_junk(d.file("b.BMP"), 900);
+    make_junk(d.file("c.bmp"), 400);
+    make_junk(d.file("d.jpeg"), 800);
+    make_junk(d.file("e.jpg"), 700);
+    Program p;
+    p.start_with(make_png(d.file("m.png"), 80, 60));
+    EXPECT_EQ(p.s.folder_list, (std::vector<std::string>{d.file("a.jpg"), d.file("e.jpg")}));
+    EXPECT_EQ(p.s.folder_index, 0);
+}
+
+// Rows in byte order of their names, the order the list must keep.
+TEST(Folder, ListingRulesAndOrder) {
+    struct Entry {
+        const char* name;
+        int bytes;  // -1: a folder
+        bool listed;
+    };
+    const Entry entries[] = {
+        {"Z.jpg", 600, true},        // upper-case letters sort before lower-case ones
+        {"album.jpg", -1, false},    // a folder
+        {"notajpg", 600, true},      // only the last three characters count
+        {"p500.jpg", 500, false},
+        {"p501.jpg", 501, true},
+        {"x.JPG", 900, false},
+        {"y.bmp ", 900, false},      // a trailing blank
+        {"图.bmp", 600, true},       // multi-byte names sort last
+    };
+    TempDir d;
+    std::vector<std::string> expected;
+    for (const Entry& e : entries) {
+        if (e.bytes < 0)
+            fs::create_directory(d.file(e.name));
+        else
+            make_junk(d.file(e.name), static_cast<size_t>(e.bytes));
+        if (e.listed) expected.push_back(d.file(e.name));
+    }
+    Program p;
+    p.start_with(make_png(d.file("m.png"), 80, 60));
+    EXPECT_EQ(p.s.folder_list, expected);
+}
+
+TEST(Folder, IndexPointsAtTheCurrentPicture) {
+    Album album;
+    for (int entry = 1; entry <= 3; ++entry) {
+        SCOPED_TRACE(entry);
+        Program p;
+        p.start_with(album.path(entry));
+        EXPECT_EQ(p.s.folder_list, album.all());
+        EXPECT_EQ(p.s.folder_index, entry);
+    }
+}
+
+// Works in another folder and goes back to the one before.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder) : previous_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~WorkingFolder() { fs::current_path(previous_); }
+
+private:
+    fs::path previous_;
+};
+
+TEST(Folder, PathWithoutSeparatorListsTheCurrentFolder) {
+    Album album;
+    WorkingFolder there(album.dir.path());
+    Program p;
+    p.start_with("b.jpg");
+    EXPECT_EQ(p.s.folder_list, (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(p.s.folder_index, 2);
+}
+
+// The picture shown is the listed entry, at the width the window had.
+void expect_showing(Program& p, const Album& album, int entry, int width) {
+    EXPECT_EQ(p.s.folder_index, entry);
+    EXPECT_EQ(p.s.current_path, album.path(entry));
+    EXPECT_EQ(p.s.source_width, Album::kWidth[entry - 1]);
+    EXPECT_EQ(p.s.source_height, Album::kHeight[entry - 1]);
+    EXPECT_EQ(p.s.loaded_picture.encoded(), read_file(album.path(entry)));
+    EXPECT_TRUE(p.box().picture().same_as(p.s.loaded_picture));
+    const int height = width * Album::kHeight[entry - 1] / Album::kWidth[entry - 1];
+    EXPECT_EQ(p.window().width(), width);
+    EXPECT_EQ(p.window().height(), height);
+    EXPECT_EQ(p.box().width(), width);
+    EXPECT_EQ(p.box().height(), height);
+}
+
+TEST(Folder, ArrowsStepAndWrapRound) {
+    struct Case {
+        int from;
+        int key;
+        int to;
+    };
+    const Case cases[] = {{3, kKeyRight, 1}, {1, kKeyLeft, 3}, {2, kKeyRight, 3}, {2, kKeyLeft, 1}};
+    Album album;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + (c.key == kKeyLeft ? " Left" : " Right"));
+        Program p;
+        p.start_with(album.path(c.from));
+        p.surface.press_key(PictureWindow, c.key);
+        expect_showing(p, album, c.to, Album::kWidth[c.from - 1]);
+        EXPECT_TRUE(p.surface.dialogs().empty());
+    }
+}
+
+TEST(Folder, ModifiersDoNotChangeAStep) {
+    Album album;
+    for (int modifiers : {kCtrl, kShift, kAlt, kCtrl + kShift + kAlt}) {
+        SCOPED_TRACE(modifiers);
+        Program p;
+        p.start_with(album.path(2));
+        p.surface.press_key(PictureWindow, kKeyLeft, modifiers);
+        expect_showing(p, album, 1, 400);
+        p.surface.press_key(PictureWindow, kKeyRight, modifiers);
+        expect_showing(p, album, 2, 400);
+    }
+}
+
+TEST(Folder, ArrowsDoNothingWithFewerThanTwoEntries) {
+    struct Case {
+        const char* what;
+        bool listed_picture;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"only the current picture listed", true, "a.jpg"},
+        {"one entry that is not the current picture", true, "m.png"},
+        {"nothing listed", false, "m.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir d;
+        if (c.listed_picture) make_jpeg(d.file("a.jpg"), 300, 200);
+        make_png(d.file("m.png"), 80, 60);
+        Program p;
+        p.start_with(d.file(c.start));
+        const std::vector<std::string> listed = p.s.folder_list;
+        const int32_t index = p.s.folder_index;
+        const Picture shown = p.box().picture();
+
+        for (int key : {kKeyLeft, kKeyRight}) p.surface.press_key(PictureWindow, key);
+
+        EXPECT_EQ(p.s.current_path, d.file(c.start));
+        EXPECT_EQ(p.s.folder_list, listed);
+        EXPECT_EQ(p.s.folder_index, index);
+        EXPECT_TRUE(p.box().picture().same_as(shown));
+        EXPECT_TRUE(p.surface.dialogs().empty());
+    }
+}
+
+// A picture opened from another folder and not listed there: steps start from the new list's
+// ends, whatever position the old list had.
+TEST(Folder, PictureMissingFromANewListStepsFromItsEnds) {
+    struct Case {
+        int key;
+        int to;
+    };
+    const Case cases[] = {{kKeyRight, 1}, {kKeyLeft, 3}};
+    Album old_folder;
+    Album album;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key == kKeyLeft ? "Left" : "Right");
+        Program p;
+        p.start_with(old_folder.path(2));
+        open_through_menu(p, make_png(album.dir.file("m.png"), 300, 150));
+        ASSERT_EQ(p.s.folder_list, album.all());
+        EXPECT_EQ(p.s.folder_index, 0);
+        p.surface.press_key(PictureWindow, c.key);
+        expect_showing(p, album, c.to, 300);
+    }
+}
+
+TEST(Folder, MagnifiedPictureIsNeverSwitched) {
+    struct Case {
+        const char* what;
+        void (*magnify)(Program& p);
+    };
+    const Case cases[] = {
+        {"Page Down", [](Program& p) { p.surface.key_down(PictureWindow, kKeyPageDown); }},
+        {"Alt move", [](Program& p) { p.surface.mouse_move(PictureWindow, 图片框1, 60, 40, kAlt); }},
+    };
+    Album album;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        p.start_with(album.path(2));
+        c.magnify(p);
+        ASSERT_GT(p.box().width(), p.window().width());
+        for (int i = 0; i < 4; ++i) {
+            p.surface.press_key(PictureWindow, kKeyLeft);
+            p.surface.press_key(PictureWindow, kKeyRight, kCtrl);
+        }
+        EXPECT_EQ(p.s.current_path, album.path(2));
+        EXPECT_EQ(p.s.folder_index, 2);
+        EXPECT_EQ(p.s.source_width, 400);
+        EXPECT_TRUE(p.surface.dialogs().empty());
+    }
+}
+
+TEST(Folder, SwitchedPictureTakesTheFittedWidth) {
+    TempDir d;
+    make_jpeg(d.file("a.jpg"), 800, 600);
+    const std::string next = make_jpeg(d.file("b.jpg"), 1000, 700);
+    Program p;
+    p.start_with(d.file("a.jpg"));
+    p.surface.mouse_move(PictureWindow, 图片框1, 200, 10, kCtrl);  // window 300 wide
+    ASSERT_EQ(p.s.fit_width, 300);
+
+    p.surface.press_key(PictureWindow, kKeyRight);
+
+    EXPECT_EQ(p.s.current_path, next);
+    EXPECT_EQ(p.s.source_width, 1000);
+    EXPECT_EQ(p.s.source_height, 700);
+    EXPECT_EQ(p.box().left(), 0);
+    EXPECT_EQ(p.box().top(), 0);
+    EXPECT_EQ(p.box().width(), 300);
+    EXPECT_EQ(p.box().height(), 209);  // 300 × 0.7 held in 32 bits, rounded down
+    EXPECT_EQ(p.window().width(), 300);
+    EXPECT_EQ(p.window().height(), 209);
+    EXPECT_EQ(p.window().title(), "Vellora －  原图大小：800  ×600");
+}
+
+TEST(Folder, StepKeepsEffectKindAndOpacity) {
+    Album album;
+    Program p;
+    p.start_with(album.path(1));
+    p.surface.mouse_move(PictureWindow, 图片框1, 150, 10, kShift);  // stored opacity 147
+    p.s.effect_kind = 1;  // as a horizontal flip leaves it
+    const int32_t alpha = p.s.alpha;
+    ASSERT_NE(alpha, 255);
+
+    p.surface.press_key(PictureWindow, kKeyRight);
+
+    expect_showing(p, album, 2, 300);
+    EXPECT_EQ(p.s.effect_kind, 1);
+    EXPECT_EQ(p.s.alpha, alpha);
+    EXPECT_EQ(p.picture_state().shown_opacity(), alpha);
+}
+
+TEST(Folder, DeletedListedFileOpensTheDialogPresetWithIt) {
+    Album album;
+    Program p;
+    p.start_with(album.path(1));
+    const Picture shown = p.box().picture();
+    const std::array<int, 2> size{p.window().width(), p.window().height()};
+    fs::remove(album.path(2));
+
+    p.surface.press_key(PictureWindow, kKeyRight);  // the dialog is cancelled
+
+    ASSERT_EQ(p.surface.dialogs().size(), 1u);
+    EXPECT_EQ(p.surface.dialogs()[0].file_name, album.path(2));
+    EXPECT_EQ(p.s.current_path, album.path(2));
+    EXPECT_EQ(p.s.folder_index, 2);
+    EXPECT_TRUE(p.box().picture().same_as(shown));
+    EXPECT_EQ((std::array<int, 2>{p.window().width(), p.window().height()}), size);
+}
+
+// A listed file that holds no usable picture is passed over in the direction of the step; when
+// no other entry can be shown the step ends where it began.
+TEST(Folder, ListedFileWithoutUsablePictureIsPassedOver) {
+    enum Kind { Real, Junk, Unfinished };
+    struct Case {
+        const char* what;
+        Kind kinds[3];
+        int from;
+        int key;
+        int to;
+    };
+    const Case cases[] = {
+        {"junk passed going right", {Real, Junk, Real}, 1, kKeyRight, 3},
+        {"junk passed going left", {Real, Junk, Real}, 3, kKeyLeft, 1},
+        {"picture without its end passed", {Real, Unfinished, Real}, 1, kKeyRight, 3},
+        {"passed while wrapping round", {Real, Real, Junk}, 2, kKeyRight, 1},
+        {"nothing else usable", {Real, Junk, Unfinished}, 1, kKeyLeft, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Album album;
+        for (int entry = 1; entry <= 3; ++entry) {
+            const std::string path = album.path(entry);
+            if (c.kinds[entry - 1] == Junk) make_junk(path, 2000);
+            if (c.kinds[entry - 1] == Unfinished) {  // its size is readable, its pixels are not
+                make_png(path, 300, 200);
+                const std::string bytes = read_file(path);
+                write_file(path, bytes.substr(0, bytes.size() - 40));
+            }
+        }
+        Program p;
+        p.start_with(album.path(c.from));
+        ASSERT_EQ(p.s.folder_list, album.all());
+
+        p.surface.press_key(PictureWindow, c.key);
+
+        expect_showing(p, album, c.to, Album::kWidth[c.from - 1]);
+        EXPECT_TRUE(p.surface.dialogs().empty());
+    }
+}
+
+
+TEST(Folder, StepWithNoUsableEntryLeavesEverythingAsItWas) {
+    TempDir d;
+    make_junk(d.file("a.jpg"), 2000);
+    make_junk(d.file("b.jpg"), 2000);
+    const std::string current = make_png(d.file("m.png"), 300, 200);  // shown, not listed
+    for (int key : {kKeyRight, kKeyLeft}) {
+        SCOPED_TRACE(key == kKeyLeft ? "Left" : "Right");
+        Program p;
+        p.start_with(current);
+        ASSERT_EQ(p.s.folder_list.size(), 2u);
+        const Picture shown = p.box().picture();
+        const std::array<int, 2> size{p.window().width(), p.window().height()};
+
+        p.surface.press_key(PictureWindow, key);
+
+        EXPECT_EQ(p.s.folder_index, 0);
+        EXPECT_EQ(p.s.current_path, current);
+        EXPECT_EQ(p.s.source_width, 300);
+        EXPECT_TRUE(p.box().picture().same_as(shown));
+        EXPECT_TRUE(p.s.loaded_picture.same_as(shown));
+        EXPECT_EQ((std::array<int, 2>{p.window().width(), p.window().height()}), size);
+        EXPECT_TRUE(p.surface.dialogs().empty());
+    }
+}
+
+}  // namespace
+}  // namespace vellora::testing
