@@ -1,22 +1,30 @@
 #include "support.h"
 
-#include <QColor>
-#include <QImage>
-#include <QPainter>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
+
+#include "fixtures/pictures.h"
+#include "platform/files.h"
 
 namespace vellora::testing {
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vellora-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = fs::temp_directory_path() / ("vellora-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate)) {
+            std::u8string utf8 = candidate.u8string();
+            path_.assign(utf8.begin(), utf8.end());
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
 }
+
+std::string TempDir::file(const std::string& name) const { return path_ + kPathSeparator + name; }
 
 TempDir::~TempDir() {
     std::error_code ignored;
@@ -24,24 +32,33 @@ TempDir::~TempDir() {
 }
 
 namespace {
-QImage pattern_image(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
+// Red grows to the right, green downwards: every pixel's place can be read from its colour.
+Image pattern_image(int width, int height) {
+    Image image(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb((x * 255) / std::max(width - 1, 1), (y * 255) / std::max(height - 1, 1), 90));
+            image.row(y)[x] = 0xFF000000u |
+                              static_cast<uint32_t>((x * 255) / std::max(width - 1, 1)) << 16 |
+                              static_cast<uint32_t>((y * 255) / std::max(height - 1, 1)) << 8 | 90u;
     return image;
 }
 
-std::string save(const std::string& path, int width, int height, const char* format) {
-    if (!pattern_image(width, height).save(QString::fromStdString(path), format))
+std::string save(const std::string& path, int width, int height, PictureFormat format) {
+    if (!save_picture(path, pattern_image(width, height), format))
         throw std::runtime_error("cannot write fixture " + path);
     return path;
 }
 }  // namespace
 
-std::string make_jpeg(const std::string& path, int width, int height) { return save(path, width, height, "JPG"); }
-std::string make_bmp(const std::string& path, int width, int height) { return save(path, width, height, "BMP"); }
-std::string make_png(const std::string& path, int width, int height) { return save(path, width, height, "PNG"); }
+std::string make_jpeg(const std::string& path, int width, int height) {
+    return save(path, width, height, PictureFormat::Jpeg);
+}
+std::string make_bmp(const std::string& path, int width, int height) {
+    return save(path, width, height, PictureFormat::Bmp);
+}
+std::string make_png(const std::string& path, int width, int height) {
+    return save(path, width, height, PictureFormat::Png);
+}
 
 std::string make_junk(const std::string& path, size_t size) {
     write_file(path, std::string(size, 'x'));
@@ -49,12 +66,12 @@ std::string make_junk(const std::string& path, size_t size) {
 }
 
 std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs::path(std::u8string(path.begin(), path.end())), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void write_file(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(fs::path(std::u8string(path.begin(), path.end())), std::ios::binary | std::ios::trunc);
     out << content;
 }
 

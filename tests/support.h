@@ -10,7 +10,11 @@
 #include "app/app_state.h"
 #include "app/lifecycle.h"
 #include "platform/memory/memory_surface.h"
+#ifdef _WIN32
+#include "platform/win32/wic_codec.h"
+#else
 #include "platform/qt/qt_codec.h"
+#endif
 #include "platform/runtime.h"
 #include "ui/names.h"
 #include "ui/wiring.h"
@@ -25,7 +29,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string file(const std::string& name) const;
 
 private:
     std::string path_;
@@ -42,8 +46,14 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 
 // The program on the in-memory surface, not yet started.
+#ifdef _WIN32
+using SystemCodec = WicCodec;
+#else
+using SystemCodec = QtCodec;
+#endif
+
 struct Program {
-    QtCodec codec;
+    SystemCodec codec;
     MemorySurface surface{codec};
     Runtime rt{surface, codec};
     AppState s{rt};

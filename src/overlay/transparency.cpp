@@ -11,7 +11,7 @@ namespace vellora {
 
 void apply_opacity(AppState& s, int opacity) {
     SetLayeredWindowAttributes(s.rt.native_handle(PictureWindow), 0,
-                               static_cast<BYTE>(std::clamp(opacity, 0, 255)), LWA_ALPHA);
+                               static_cast<uint8_t>(std::clamp(opacity, 0, 255)), LWA_ALPHA);
 }
 
 void make_opaque(AppState& s) {

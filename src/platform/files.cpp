@@ -7,6 +7,13 @@
 #include <iterator>
 #include <system_error>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace vellora {
 namespace fs = std::filesystem;
 
@@ -38,7 +45,32 @@ std::string read_file_bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+#ifdef _WIN32
+namespace {
+bool valid_utf8(const std::string& text) {
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                               static_cast<int>(text.size()), nullptr, 0) > 0;
+}
+
+// Texts written by older programs are in the system's ANSI code page.
+std::string utf8_from_ansi(const std::string& text) {
+    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(m), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, utf8.data(), m, nullptr, nullptr);
+    return utf8;
+}
+}  // namespace
+
+std::string read_file_text(const std::string& path) {
+    std::string text = read_file_bytes(path);
+    return text.empty() || valid_utf8(text) ? text : utf8_from_ansi(text);
+}
+#else
 std::string read_file_text(const std::string& path) { return read_file_bytes(path); }
+#endif
 
 bool write_file_text(const std::string& path, const std::string& text) {
     fs::path target = native_path(path);

@@ -19,17 +19,17 @@ namespace {
 #endif
 }  // namespace
 
-LONG GetWindowLongA(NativeHandle handle, int index) {
+int32_t GetWindowLongA(NativeHandle handle, int index) {
     if (!handle || index != GWL_EXSTYLE) return 0;
 #ifdef _WIN32
-    if (::HWND real = system_window(handle)) return static_cast<LONG>(::GetWindowLongA(real, index));
+    if (::HWND real = system_window(handle)) return static_cast<int32_t>(::GetWindowLongA(real, index));
 #endif
     return handle->runtime->ex_style(handle);
 }
 
-LONG SetWindowLongA(NativeHandle handle, int index, LONG value) {
+int32_t SetWindowLongA(NativeHandle handle, int index, int32_t value) {
     if (!handle || index != GWL_EXSTYLE) return 0;
-    LONG previous = GetWindowLongA(handle, index);
+    int32_t previous = GetWindowLongA(handle, index);
 #ifdef _WIN32
     if (::HWND real = system_window(handle)) ::SetWindowLongA(real, index, value);
 #endif
@@ -37,7 +37,7 @@ LONG SetWindowLongA(NativeHandle handle, int index, LONG value) {
     return previous;
 }
 
-BOOL SetLayeredWindowAttributes(NativeHandle handle, COLORREF key, BYTE alpha, DWORD flags) {
+int SetLayeredWindowAttributes(NativeHandle handle, uint32_t key, uint8_t alpha, uint32_t flags) {
     if (!handle || !(flags & LWA_ALPHA)) return 0;
 #ifdef _WIN32
     if (::HWND real = system_window(handle)) ::SetLayeredWindowAttributes(real, key, alpha, flags);

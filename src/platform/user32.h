@@ -18,22 +18,17 @@ struct NativeWindow {
 };
 using NativeHandle = NativeWindow*;
 
-using LONG = int32_t;
-using BYTE = uint8_t;
-using DWORD = uint32_t;
-using COLORREF = uint32_t;
-using BOOL = int;
-
 // windows.h defines these as macros with the same values.
 #ifndef GWL_EXSTYLE
 inline constexpr int GWL_EXSTYLE = -20;
-inline constexpr LONG WS_EX_LAYERED = 0x80000;
-inline constexpr LONG WS_EX_TRANSPARENT = 0x20;
-inline constexpr DWORD LWA_ALPHA = 2;
+inline constexpr int32_t WS_EX_LAYERED = 0x80000;
+inline constexpr int32_t WS_EX_TRANSPARENT = 0x20;
+inline constexpr uint32_t LWA_ALPHA = 2;
 #endif
 
-LONG GetWindowLongA(NativeHandle handle, int index);
-LONG SetWindowLongA(NativeHandle handle, int index, LONG value);
-BOOL SetLayeredWindowAttributes(NativeHandle handle, COLORREF key, BYTE alpha, DWORD flags);
+// The Windows signatures, in fixed-size types: LONG, BYTE, DWORD, COLORREF and BOOL.
+int32_t GetWindowLongA(NativeHandle handle, int index);
+int32_t SetWindowLongA(NativeHandle handle, int index, int32_t value);
+int SetLayeredWindowAttributes(NativeHandle handle, uint32_t key, uint8_t alpha, uint32_t flags);
 
 }  // namespace vellora

@@ -1,0 +1,153 @@
+#include "platform/win32/wic_codec.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
+
+#include "platform/win32/utf.h"
+
+namespace vellora {
+
+namespace {
+
+template <typename T>
+struct Com {
+    T* p = nullptr;
+    ~Com() {
+        if (p) p->Release();
+    }
+    T** out() { return &p; }
+    T* operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+// Pictures beyond this many pixels count as undecodable rather than exhausting memory.
+constexpr unsigned long long kLargestPixelCount = 400ull * 1000 * 1000;
+
+int metadata_int(IWICMetadataQueryReader* reader, const wchar_t* name, int fallback) {
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    int result = fallback;
+    if (SUCCEEDED(reader->GetMetadataByName(name, &value))) {
+        if (value.vt == VT_UI2) result = value.uiVal;
+        if (value.vt == VT_UI1) result = value.bVal;
+    }
+    PropVariantClear(&value);
+    return result;
+}
+
+}  // namespace
+
+WicCodec::WicCodec() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                     IID_PPV_ARGS(&factory_));
+}
+
+WicCodec::~WicCodec() {
+    if (factory_) factory_->Release();
+}
+
+IWICBitmapDecoder* WicCodec::decoder_for(const std::string& bytes) {
+    if (!factory_ || bytes.empty()) return nullptr;
+    IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
+                                        static_cast<UINT>(bytes.size()));
+    if (!stream) return nullptr;
+    IWICBitmapDecoder* decoder = nullptr;
+    factory_->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnLoad, &decoder);
+    stream->Release();
+    return decoder;
+}
+
+std::optional<PixelSize> WicCodec::measure(const std::string& path) {
+    if (!factory_) return std::nullopt;
+    Com<IWICBitmapDecoder> decoder;
+    if (FAILED(factory_->CreateDecoderFromFilename(widen(path).c_str(), nullptr, GENERIC_READ,
+                                                   WICDecodeMetadataCacheOnDemand, decoder.out())))
+        return std::nullopt;
+    Com<IWICBitmapFrameDecode> frame;
+    UINT w = 0, h = 0;
+    if (FAILED(decoder->GetFrame(0, frame.out())) || FAILED(frame->GetSize(&w, &h)) || !w || !h)
+        return std::nullopt;
+    return PixelSize{static_cast<int>(w), static_cast<int>(h)};
+}
+
+std::optional<Image> WicCodec::pixels_of(IWICBitmapSource* source) {
+    Com<IWICFormatConverter> converter;
+    if (FAILED(factory_->CreateFormatConverter(converter.out())) ||
+        FAILED(converter->Initialize(source, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                     nullptr, 0.0, WICBitmapPaletteTypeCustom)))
+        return std::nullopt;
+    UINT w = 0, h = 0;
+    if (FAILED(converter->GetSize(&w, &h)) || !w || !h ||
+        static_cast<unsigned long long>(w) * h > kLargestPixelCount)
+        return std::nullopt;
+    Image image(static_cast<int>(w), static_cast<int>(h));
+    if (FAILED(converter->CopyPixels(nullptr, w * 4, static_cast<UINT>(image.pixels.size() * 4),
+                                     reinterpret_cast<BYTE*>(image.pixels.data()))))
+        return std::nullopt;
+    return image;
+}
+
+std::optional<Image> WicCodec::decode_bytes(const std::string& bytes) {
+    Com<IWICBitmapDecoder> decoder;
+    decoder.p = decoder_for(bytes);
+    Com<IWICBitmapFrameDecode> frame;
+    if (!decoder || FAILED(decoder->GetFrame(0, frame.out()))) return std::nullopt;
+    return pixels_of(frame.p);
+}
+
+Image WicCodec::scale(const Image& source, int w, int h) {
+    if (source.empty() || w <= 0 || h <= 0 || !factory_)
+        return Image(std::max(w, 0), std::max(h, 0));
+    Com<IWICBitmap> bitmap;
+    Com<IWICBitmapScaler> scaler;
+    if (FAILED(factory_->CreateBitmapFromMemory(
+            static_cast<UINT>(source.width), static_cast<UINT>(source.height),
+            GUID_WICPixelFormat32bppBGRA, static_cast<UINT>(source.width * 4),
+            static_cast<UINT>(source.pixels.size() * 4),
+            const_cast<BYTE*>(reinterpret_cast<const BYTE*>(source.pixels.data())),
+            bitmap.out())) ||
+        FAILED(factory_->CreateBitmapScaler(scaler.out())) ||
+        FAILED(scaler->Initialize(bitmap.p, static_cast<UINT>(w), static_cast<UINT>(h),
+                                  WICBitmapInterpolationModeFant)))
+        return Image(w, h);
+    std::optional<Image> scaled = pixels_of(scaler.p);
+    return scaled ? std::move(*scaled) : Image(w, h);
+}
+
+std::vector<WicCodec::Frame> WicCodec::animation(const Picture& picture) {
+    std::vector<Frame> frames;
+    Com<IWICBitmapDecoder> decoder;
+    decoder.p = decoder_for(picture.encoded());
+    UINT count = 0;
+    if (!decoder || FAILED(decoder->GetFrameCount(&count)) || count < 2) return frames;
+    const Image* first = decode(picture);
+    if (!first) return frames;
+    Image canvas(first->width, first->height, 0x00000000u);
+    for (UINT i = 0; i < count; ++i) {
+        Com<IWICBitmapFrameDecode> frame;
+        if (FAILED(decoder->GetFrame(i, frame.out()))) break;
+        std::optional<Image> pixels = pixels_of(frame.p);
+        if (!pixels) break;
+        int left = 0, top = 0, delay = 10;
+        Com<IWICMetadataQueryReader> metadata;
+        if (SUCCEEDED(frame->GetMetadataQueryReader(metadata.out()))) {
+            left = metadata_int(metadata.p, L"/imgdesc/Left", 0);
+            top = metadata_int(metadata.p, L"/imgdesc/Top", 0);
+            delay = metadata_int(metadata.p, L"/grctlext/Delay", 10);
+        }
+        // Each frame is drawn over the ones before it; transparent pixels keep what lies beneath.
+        for (int y = 0; y < pixels->height; ++y) {
+            for (int x = 0; x < pixels->width; ++x) {
+                if (!canvas.contains(left + x, top + y)) continue;
+                uint32_t p = pixels->at(x, y);
+                if (p >> 24) canvas.row(top + y)[left + x] = p;
+            }
+        }
+        frames.push_back({canvas, std::max(delay, 2) * 10});
+    }
+    return frames;
+}
+
+}  // namespace vellora

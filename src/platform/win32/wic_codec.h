@@ -1,0 +1,36 @@
+// Picture decoding and scaling with the Windows Imaging Component (JPEG, BMP, PNG, GIF, TIFF).
+#pragma once
+
+#include <wincodec.h>
+
+#include <vector>
+
+#include "platform/codec.h"
+
+namespace vellora {
+
+class WicCodec : public Codec {
+public:
+    WicCodec();
+    ~WicCodec() override;
+    std::optional<PixelSize> measure(const std::string& path) override;
+    Image scale(const Image& source, int w, int h) override;
+
+    // The frames of an animated picture (GIF) composed onto its canvas, with their delays in
+    // milliseconds; empty for a still picture.
+    struct Frame {
+        Image image;
+        int delay_ms = 100;
+    };
+    std::vector<Frame> animation(const Picture& picture);
+
+protected:
+    std::optional<Image> decode_bytes(const std::string& bytes) override;
+
+private:
+    IWICBitmapDecoder* decoder_for(const std::string& bytes);
+    std::optional<Image> pixels_of(IWICBitmapSource* source);
+    IWICImagingFactory* factory_ = nullptr;
+};
+
+}  // namespace vellora

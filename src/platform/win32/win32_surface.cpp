@@ -1,0 +1,595 @@
+#include "platform/win32/win32_surface.h"
+
+#include <commdlg.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "platform/win32/utf.h"
+
+namespace vellora {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"VelloraWindow";
+constexpr UINT_PTR kAnimationTimerBase = 100;
+constexpr COLORREF kWindowGrey = RGB(240, 240, 240);
+
+COLORREF colorref(const Rgb& c) { return RGB(c.r, c.g, c.b); }
+
+int modifier_state() {
+    return (GetKeyState(VK_CONTROL) < 0 ? kCtrl : 0) + (GetKeyState(VK_SHIFT) < 0 ? kShift : 0) +
+           (GetKeyState(VK_MENU) < 0 ? kAlt : 0);
+}
+
+BITMAPINFO top_down_info(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+void draw_image(HDC dc, const Image& image, int left, int top, int width, int height) {
+    if (image.empty()) return;
+    BITMAPINFO info = top_down_info(image.width, image.height);
+    if (width == image.width && height == image.height) {
+        SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0,
+                          0, 0, static_cast<UINT>(image.height), image.pixels.data(), &info,
+                          DIB_RGB_COLORS);
+    } else {
+        SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
+        StretchDIBits(dc, left, top, width, height, 0, 0, image.width, image.height,
+                      image.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    }
+}
+
+void fill(HDC dc, const RECT& r, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+// The filter "label|pattern|..." as the dialog wants it: NUL-separated, ending in two NULs.
+std::wstring dialog_filter(const std::string& filter) {
+    std::wstring wide = widen(filter);
+    std::replace(wide.begin(), wide.end(), L'|', L'\0');
+    wide.push_back(L'\0');
+    wide.push_back(L'\0');
+    return wide;
+}
+
+int CALLBACK font_found(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// A font that has the program's Chinese texts.
+HFONT chinese_font() {
+    const wchar_t* faces[] = {L"Microsoft YaHei UI", L"Microsoft YaHei", L"SimSun",
+                              L"WenQuanYi Micro Hei", L"Noto Sans CJK SC"};
+    HDC screen = GetDC(nullptr);
+    const wchar_t* chosen = L"MS Shell Dlg 2";
+    for (const wchar_t* face : faces) {
+        LOGFONTW query{};
+        query.lfCharSet = DEFAULT_CHARSET;
+        lstrcpynW(query.lfFaceName, face, LF_FACESIZE);
+        bool found = false;
+        EnumFontFamiliesExW(screen, &query, font_found, reinterpret_cast<LPARAM>(&found), 0);
+        if (found) {
+            chosen = face;
+            break;
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    return CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, chosen);
+}
+
+HICON icon_from(const Image& image) {
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof(header);
+    header.bV5Width = image.width;
+    header.bV5Height = -image.height;
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header),
+                                      DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (!colour) return nullptr;
+    std::copy(image.pixels.begin(), image.pixels.end(), static_cast<uint32_t*>(bits));
+    HBITMAP mask = CreateBitmap(image.width, image.height, 1, 1, nullptr);
+    ICONINFO info{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(colour);
+    return icon;
+}
+
+}  // namespace
+
+Win32Surface::Win32Surface(WicCodec& codec, HINSTANCE instance) : codec_(codec), instance_(instance) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = window_proc;
+    wc.hInstance = instance_;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = kWindowClass;
+    RegisterClassExW(&wc);
+    font_ = chinese_font();
+}
+
+Win32Surface::~Win32Surface() {
+    for (Live& l : live_)
+        if (l.hwnd) DestroyWindow(l.hwnd);
+    if (font_) DeleteObject(font_);
+}
+
+RECT Win32Surface::control_rect(const WindowState& s, size_t index) const {
+    const ControlState& c = s.controls[index];
+    int left = c.bounds.left, top = c.bounds.top;
+    if (!c.def->parent.empty())
+        if (const ControlState* group = s.control(c.def->parent)) {
+            left += group->bounds.left;
+            top += group->bounds.top;
+        }
+    return RECT{left, top, left + c.bounds.width, top + c.bounds.height};
+}
+
+void Win32Surface::create_window(WindowId id) {
+    const WindowState& s = state(id);
+    DWORD ex = WS_EX_TOPMOST | (s.def->in_taskbar ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW);
+    HWND hwnd = CreateWindowExW(ex, kWindowClass, widen(s.title).c_str(),
+                                WS_POPUP | WS_CLIPCHILDREN, s.bounds.left, s.bounds.top,
+                                std::max(s.bounds.width, 1), std::max(s.bounds.height, 1), nullptr,
+                                nullptr, instance_, this);
+    Live& l = live(id);
+    l = Live{};
+    l.hwnd = hwnd;
+    l.children.assign(s.controls.size(), nullptr);
+    l.pictures.resize(s.controls.size());
+    if (const Image* icon = codec_.decode(s.def->icon)) {
+        HICON handle = icon_from(*icon);
+        SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(handle));
+        SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(handle));
+    }
+    for (size_t i = 0; i < s.controls.size(); ++i) {
+        const ControlState& c = s.controls[i];
+        const RECT r = control_rect(s, i);
+        DWORD visible = c.visible ? WS_VISIBLE : 0;
+        HWND child = nullptr;
+        if (c.def->kind == ControlKind::Button) {
+            DWORD align = c.def->align == Align::Left ? BS_LEFT : BS_CENTER;
+            child = CreateWindowExW(0, L"BUTTON", widen(c.caption).c_str(),
+                                    WS_CHILD | BS_PUSHBUTTON | align | visible, r.left, r.top,
+                                    r.right - r.left, r.bottom - r.top, hwnd,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(1000 + i)),
+                                    instance_, nullptr);
+        } else if (c.def->kind == ControlKind::EditBox) {
+            child = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", widen(c.def->text).c_str(),
+                                    WS_CHILD | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
+                                        ES_AUTOVSCROLL | visible,
+                                    r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(1000 + i)),
+                                    instance_, nullptr);
+        } else if (c.def->kind == ControlKind::PictureBox) {
+            set_picture(id, i);
+        }
+        if (child) {
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+            // Keys on a child still reach the window: Esc closes it.
+            SetWindowLongPtrW(child, GWLP_USERDATA,
+                              SetWindowLongPtrW(child, GWLP_WNDPROC,
+                                                reinterpret_cast<LONG_PTR>(child_proc)));
+            l.children[i] = child;
+        }
+    }
+}
+
+void Win32Surface::destroy_window(WindowId id) {
+    Live& l = live(id);
+    HWND hwnd = l.hwnd;
+    l = Live{};
+    if (hwnd) DestroyWindow(hwnd);
+}
+
+void* Win32Surface::system_window(WindowId id) const { return live_[static_cast<size_t>(id)].hwnd; }
+
+void Win32Surface::place(WindowId id) {
+    const Bounds& b = state(id).bounds;
+    SetWindowPos(live(id).hwnd, nullptr, b.left, b.top, std::max(b.width, 1), std::max(b.height, 1),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Surface::window_changed(WindowId id, WindowChange change) {
+    HWND hwnd = live(id).hwnd;
+    if (!hwnd) return;
+    const WindowState& s = state(id);
+    switch (change) {
+        case WindowChange::Geometry: place(id); break;
+        case WindowChange::Visible: ShowWindow(hwnd, s.visible ? SW_SHOW : SW_HIDE); break;
+        case WindowChange::Title: SetWindowTextW(hwnd, widen(s.title).c_str()); break;
+        case WindowChange::AlwaysOnTop:
+            SetWindowPos(hwnd, s.always_on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            break;
+        case WindowChange::Style: break;  // the system's own style calls already did it
+    }
+}
+
+void Win32Surface::set_picture(WindowId id, size_t index) {
+    PictureCache& cache = live(id).pictures[index];
+    const Picture& picture = state(id).controls[index].picture;
+    if (picture.same_as(cache.picture) && !picture.empty()) return;
+    KillTimer(live(id).hwnd, kAnimationTimerBase + index);
+    cache = PictureCache{};
+    cache.picture = picture;
+    if (const Image* image = codec_.decode(picture)) cache.levels.push_back(*image);
+    cache.frames = codec_.animation(picture);
+    if (!cache.frames.empty())
+        SetTimer(live(id).hwnd, kAnimationTimerBase + index,
+                 static_cast<UINT>(cache.frames[0].delay_ms), nullptr);
+}
+
+void Win32Surface::control_changed(WindowId id, size_t index, ControlChange change) {
+    Live& l = live(id);
+    if (!l.hwnd || index >= l.children.size()) return;
+    const WindowState& s = state(id);
+    const ControlState& c = s.controls[index];
+    if (HWND child = l.children[index]) {
+        const RECT r = control_rect(s, index);
+        if (change == ControlChange::Geometry)
+            MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        if (change == ControlChange::Visible) ShowWindow(child, c.visible ? SW_SHOW : SW_HIDE);
+        if (change == ControlChange::Text) SetWindowTextW(child, widen(c.caption).c_str());
+        return;
+    }
+    if (change == ControlChange::Picture && c.def->kind == ControlKind::PictureBox) set_picture(id, index);
+    InvalidateRect(l.hwnd, nullptr, FALSE);
+}
+
+void Win32Surface::activate_window(WindowId id) {
+    if (HWND hwnd = live(id).hwnd) {
+        SetForegroundWindow(hwnd);
+        SetActiveWindow(hwnd);
+    }
+}
+
+void Win32Surface::focus_window(WindowId id) {
+    if (HWND hwnd = live(id).hwnd) SetFocus(hwnd);
+}
+
+bool Win32Surface::has_focus(WindowId id) const {
+    HWND hwnd = live_[static_cast<size_t>(id)].hwnd;
+    if (!hwnd) return false;
+    HWND focus = GetFocus();
+    return GetForegroundWindow() == hwnd || focus == hwnd || (focus && GetParent(focus) == hwnd);
+}
+
+std::optional<std::string> Win32Surface::popup_menu(WindowId owner, const MenuDef& def) {
+    std::vector<std::string> captions;
+    auto build = [&](auto&& self, const std::vector<MenuItemDef>& items) -> HMENU {
+        HMENU menu = CreatePopupMenu();
+        for (const MenuItemDef& item : items) {
+            if (!item.visible) continue;
+            if (item.caption == "-") {
+                AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            } else if (!item.items.empty()) {
+                AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(self(self, item.items)),
+                            widen(item.caption).c_str());
+            } else {
+                captions.push_back(item.caption);
+                AppendMenuW(menu, MF_STRING | (item.enabled ? 0 : MF_GRAYED), captions.size(),
+                            widen(item.caption).c_str());
+            }
+        }
+        return menu;
+    };
+    HMENU menu = build(build, def.items);
+    POINT at;
+    GetCursorPos(&at);
+    HWND hwnd = live(owner).hwnd;
+    SetForegroundWindow(hwnd);
+    UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x,
+                                                   at.y, 0, hwnd, nullptr));
+    DestroyMenu(menu);
+    PostMessageW(hwnd, WM_NULL, 0, 0);
+    if (chosen == 0 || chosen > captions.size()) return std::nullopt;
+    return captions[chosen - 1];
+}
+
+std::optional<std::string> Win32Surface::run_open_dialog(const ControlDef& dialog,
+                                                         const std::string& file_name) {
+    std::wstring buffer(32768, L'\0');
+    std::wstring preset = widen(file_name);
+    std::copy_n(preset.begin(), std::min(preset.size(), buffer.size() - 1), buffer.begin());
+    std::wstring filter = dialog_filter(dialog.filter);
+    std::wstring title = widen(dialog.dialog_title);
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = live(WindowId::Picture).hwnd;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrTitle = title.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameW(&ofn)) return std::nullopt;
+    return narrow(buffer.c_str());
+}
+
+void Win32Surface::paint_picture(WindowId id, size_t index, HDC dc, const RECT& box) {
+    PictureCache& cache = live(id).pictures[index];
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    if (w <= 0 || h <= 0) return;
+    if (!cache.frames.empty()) {
+        draw_image(dc, cache.frames[cache.frame].image, box.left, box.top, w, h);
+        return;
+    }
+    if (cache.levels.empty()) return;
+    RECT client;
+    GetClientRect(live(id).hwnd, &client);
+    const bool magnified = box.left < 0 || box.top < 0 || box.right > client.right || box.bottom > client.bottom;
+    // Halve big pictures while the half still covers the box.
+    while (cache.levels.back().width / 2 >= w && cache.levels.back().height / 2 >= h &&
+           cache.levels.back().width >= 2 && cache.levels.back().height >= 2)
+        cache.levels.push_back(codec_.scale(cache.levels.back(), cache.levels.back().width / 2,
+                                            cache.levels.back().height / 2));
+    const Image* level = &cache.levels.front();
+    for (const Image& l : cache.levels)
+        if (l.width >= w && l.height >= h) level = &l;
+    if (magnified) {
+        draw_image(dc, *level, box.left, box.top, w, h);
+        return;
+    }
+    if (cache.scaled.width != w || cache.scaled.height != h) cache.scaled = codec_.scale(*level, w, h);
+    draw_image(dc, cache.scaled, box.left, box.top, w, h);
+}
+
+void Win32Surface::paint(WindowId id, HDC dc) {
+    const WindowState& s = state(id);
+    RECT all{0, 0, std::max(s.bounds.width, 1), std::max(s.bounds.height, 1)};
+    fill(dc, all, s.def->background ? colorref(*s.def->background) : kWindowGrey);
+    if (const Image* background = codec_.decode(s.def->background_picture))
+        draw_image(dc, *background, 0, 0, background->width, background->height);
+    HFONT old_font = static_cast<HFONT>(SelectObject(dc, font_));
+    SetBkMode(dc, TRANSPARENT);
+    for (size_t i = 0; i < s.controls.size(); ++i) {
+        const ControlState& c = s.controls[i];
+        if (!c.visible || live(id).children[i]) continue;
+        RECT r = control_rect(s, i);
+        switch (c.def->kind) {
+            case ControlKind::PictureBox:
+                fill(dc, r, c.def->background ? colorref(*c.def->background) : kWindowGrey);
+                paint_picture(id, i, dc, r);
+                if (c.def->border) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+                break;
+            case ControlKind::DrawingBoard:
+                draw_image(dc, c.board, r.left, r.top, c.board.width, c.board.height);
+                break;
+            case ControlKind::GroupBox: {
+                RECT frame = r;
+                frame.top += 6;
+                DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+                break;
+            }
+            case ControlKind::TransparentLabel:
+            case ControlKind::Label: {
+                std::wstring text = widen(c.title);
+                SetTextColor(dc, c.def->text_colour ? colorref(*c.def->text_colour) : RGB(0, 0, 0));
+                DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    SelectObject(dc, old_font);
+}
+
+Image Win32Surface::snapshot(WindowId id) {
+    if (!live(id).hwnd) return {};
+    const Bounds& b = state(id).bounds;
+    Image image(std::max(b.width, 1), std::max(b.height, 1));
+    BITMAPINFO info = top_down_info(image.width, image.height);
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    paint(id, dc);
+    GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = 0xFF000000u | pixels[i];
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return image;
+}
+
+int Win32Surface::screen_width() const { return GetSystemMetrics(SM_CXSCREEN); }
+int Win32Surface::screen_height() const { return GetSystemMetrics(SM_CYSCREEN); }
+
+void Win32Surface::run_until(const std::function<bool()>& done) {
+    MSG msg;
+    while (!done() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void Win32Surface::run_message_loop() {
+    run_until([] { return false; });
+}
+
+void Win32Surface::end_process(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+int Win32Surface::control_at(WindowId id, int x, int y) const {
+    const WindowState& s = *rt_->state(id);
+    const Live& l = live_[static_cast<size_t>(id)];
+    for (size_t i = s.controls.size(); i-- > 0;) {
+        const ControlState& c = s.controls[i];
+        if (!c.visible || l.children[i]) continue;
+        const ControlKind kind = c.def->kind;
+        // Text over the picture leaves the mouse to the picture beneath.
+        if (kind == ControlKind::TransparentLabel || kind == ControlKind::OpenDialog) continue;
+        RECT r = control_rect(s, i);
+        POINT p{x, y};
+        if (PtInRect(&r, p)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void Win32Surface::mouse(WindowId id, UINT message, WPARAM w, LPARAM l) {
+    Live& lv = live(id);
+    const int x = GET_X_LPARAM(l), y = GET_Y_LPARAM(l);
+    int index = lv.pressed_control >= 0 ? lv.pressed_control : control_at(id, x, y);
+    const WindowState& s = state(id);
+    std::string name = index >= 0 ? s.controls[static_cast<size_t>(index)].def->name : std::string();
+    RECT r = index >= 0 ? control_rect(s, static_cast<size_t>(index)) : RECT{0, 0, 0, 0};
+    const int cx = x - r.left, cy = y - r.top;
+    POINT screen{x, y};
+    ClientToScreen(lv.hwnd, &screen);
+    const int mods = modifier_state();
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            SetCapture(lv.hwnd);
+            lv.pressed_control = index;
+            rt_->user_mouse_down(id, name, MouseButton::Left, cx, cy, mods, screen.x, screen.y);
+            break;
+        case WM_RBUTTONDOWN:
+            rt_->user_mouse_down(id, name, MouseButton::Right, cx, cy, mods, screen.x, screen.y);
+            break;
+        case WM_LBUTTONUP:
+            ReleaseCapture();
+            lv.pressed_control = -1;
+            rt_->user_mouse_up(id, name, MouseButton::Left, cx, cy, mods);
+            break;
+        case WM_LBUTTONDBLCLK:
+            rt_->user_double_click(id, name, cx, cy, mods);
+            break;
+        case WM_MOUSEMOVE:
+            rt_->user_mouse_move(id, name, cx, cy, mods, screen.x, screen.y, (w & MK_LBUTTON) != 0);
+            break;
+        default:
+            break;
+    }
+}
+
+LRESULT CALLBACK Win32Surface::child_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+    auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message == WM_KEYDOWN && w == VK_ESCAPE) {
+        PostMessageW(GetParent(hwnd), WM_KEYDOWN, w, l);
+        return 0;
+    }
+    return CallWindowProcW(previous, hwnd, message, w, l);
+}
+
+LRESULT CALLBACK Win32Surface::window_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Surface*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self && self->rt_) {
+        for (int i = 0; i < kWindowCount; ++i)
+            if (self->live_[static_cast<size_t>(i)].hwnd == hwnd)
+                return self->handle(static_cast<WindowId>(i), hwnd, message, w, l);
+    }
+    return DefWindowProcW(hwnd, message, w, l);
+}
+
+LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT client;
+            GetClientRect(hwnd, &client);
+            HDC buffer = CreateCompatibleDC(dc);
+            HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<int>(client.right, 1), std::max<int>(client.bottom, 1));
+            HGDIOBJ old = SelectObject(buffer, bitmap);
+            paint(id, buffer);
+            BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
+            SelectObject(buffer, old);
+            DeleteObject(bitmap);
+            DeleteDC(buffer);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_TIMER: {
+            if (w < kAnimationTimerBase) break;
+            size_t index = w - kAnimationTimerBase;
+            Live& lv = live(id);
+            if (index < lv.pictures.size() && !lv.pictures[index].frames.empty()) {
+                PictureCache& cache = lv.pictures[index];
+                cache.frame = (cache.frame + 1) % cache.frames.size();
+                SetTimer(hwnd, w, static_cast<UINT>(cache.frames[cache.frame].delay_ms), nullptr);
+                InvalidateRect(hwnd, nullptr, FALSE);
+            }
+            return 0;
+        }
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (message == WM_SYSKEYDOWN && w == VK_F4) break;  // Alt+F4 closes as Esc does
+            rt_->user_key_down(id, static_cast<int>(w), modifier_state());
+            return 0;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            rt_->user_key_up(id, static_cast<int>(w), modifier_state());
+            return 0;
+        case WM_SYSCHAR:
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_MOUSEMOVE:
+            mouse(id, message, w, l);
+            return 0;
+        case WM_MOUSEWHEEL: {
+            POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+            ScreenToClient(hwnd, &p);
+            int index = control_at(id, p.x, p.y);
+            rt_->user_wheel(id, index >= 0 ? state(id).controls[static_cast<size_t>(index)].def->name : std::string(),
+                            GET_WHEEL_DELTA_WPARAM(w), modifier_state());
+            return 0;
+        }
+        case WM_COMMAND:
+            if (HIWORD(w) == BN_CLICKED && LOWORD(w) >= 1000) {
+                size_t index = LOWORD(w) - 1000u;
+                std::string name = state(id).controls[index].def->name;
+                SetFocus(hwnd);
+                rt_->user_button_click(id, name);
+                return 0;
+            }
+            break;
+        case WM_CTLCOLORSTATIC:
+            // Read-only edit boxes: black on white.
+            SetTextColor(reinterpret_cast<HDC>(w), RGB(0, 0, 0));
+            SetBkColor(reinterpret_cast<HDC>(w), RGB(255, 255, 255));
+            return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+        case WM_CLOSE:
+            if (id != WindowId::Marker) rt_->destroy_window(id);
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(w) != WA_INACTIVE) SetFocus(hwnd);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd, message, w, l);
+}
+
+}  // namespace vellora

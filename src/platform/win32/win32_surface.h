@@ -1,0 +1,85 @@
+// Real windows on Windows: WS_POPUP windows that mirror the runtime's windows. Picture boxes,
+// labels, group boxes and drawing boards are drawn by their window; buttons and edit boxes are
+// system controls. The user's keys and mouse come back as the runtime's events.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+#include "platform/surface.h"
+#include "platform/win32/wic_codec.h"
+
+namespace vellora {
+
+class Win32Surface : public Surface {
+public:
+    Win32Surface(WicCodec& codec, HINSTANCE instance);
+    ~Win32Surface() override;
+
+    void attach(Runtime& runtime) override { rt_ = &runtime; }
+    void create_window(WindowId id) override;
+    void destroy_window(WindowId id) override;
+    void window_changed(WindowId id, WindowChange change) override;
+    void control_changed(WindowId id, size_t control, ControlChange change) override;
+    void activate_window(WindowId id) override;
+    void focus_window(WindowId id) override;
+    bool has_focus(WindowId id) const override;
+    void* system_window(WindowId id) const override;
+    std::optional<std::string> popup_menu(WindowId owner, const MenuDef& menu) override;
+    std::optional<std::string> run_open_dialog(const ControlDef& dialog,
+                                               const std::string& file_name) override;
+    Image snapshot(WindowId id) override;
+    int screen_width() const override;
+    int screen_height() const override;
+    void run_until(const std::function<bool()>& done) override;
+    void run_message_loop() override;
+    [[noreturn]] void end_process(int code) override;
+
+private:
+    // What a picture box keeps between paints: its picture decoded, the copy scaled to the box's
+    // current size, halved copies of big pictures, and the frames of an animation.
+    struct PictureCache {
+        Picture picture;
+        std::vector<Image> levels;  // decoded picture, then halves
+        Image scaled;
+        std::vector<WicCodec::Frame> frames;
+        size_t frame = 0;
+    };
+    struct Live {
+        HWND hwnd = nullptr;
+        std::vector<HWND> children;  // buttons and edit boxes, by control index
+        std::vector<PictureCache> pictures;
+        int pressed_control = -1;    // the control that holds the mouse while a button is down
+    };
+
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
+    static LRESULT CALLBACK child_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
+    LRESULT handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPARAM l);
+    Live& live(WindowId id) { return live_[static_cast<size_t>(id)]; }
+    const WindowState& state(WindowId id) const { return *rt_->state(id); }
+    RECT control_rect(const WindowState& s, size_t index) const;
+    int control_at(WindowId id, int x, int y) const;
+    void paint(WindowId id, HDC dc);
+    void paint_picture(WindowId id, size_t index, HDC dc, const RECT& box);
+    void set_picture(WindowId id, size_t index);
+    void place(WindowId id);
+    void mouse(WindowId id, UINT message, WPARAM w, LPARAM l);
+
+    WicCodec& codec_;
+    HINSTANCE instance_;
+    Runtime* rt_ = nullptr;
+    HFONT font_ = nullptr;
+    std::array<Live, kWindowCount> live_;
+};
+
+}  // namespace vellora
