@@ -1,6 +1,7 @@
 // A picture box showing a 6000 x 4000 photo: one resizing step (a new width, as one wheel step
 // gives) through ScaledPicture, once its halved copies exist, against QImage::scaled from the full
-// picture to the same sizes, in the same run. The ratio is printed by the benchmark main.
+// picture to the same sizes, in the same run. The ratio is printed by the benchmark main. Qt may
+// scale with helper threads, so the processor time of the whole process is measured.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -63,7 +64,7 @@ void full_rescale(benchmark::State& state) {
     }
 }
 
-BENCHMARK(one_step)->Name("PictureScaling/one_step")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
-BENCHMARK(full_rescale)->Name("PictureScaling/full_rescale")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(one_step)->Name("PictureScaling/one_step")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK(full_rescale)->Name("PictureScaling/full_rescale")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
 
 }  // namespace

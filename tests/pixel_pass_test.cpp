@@ -54,9 +54,9 @@ struct KindCase {
     std::vector<uint32_t> expected;  // 3 x 2, rows top-down
 };
 
-class PixelPassSixColours : public ::testing::TestWithParam<KindCase> {};
+class SixColours : public ::testing::TestWithParam<KindCase> {};
 
-TEST_P(PixelPassSixColours, GivesTheExactTargetImage) {
+TEST_P(SixColours, GivesTheExactTargetImage) {
     Image target(3, 2, 0x12345678u);
     run_pixel_pass(six_colours(), target, GetParam().kind);
     EXPECT_TRUE(same_pixels(target, image_of(3, GetParam().expected)));
@@ -65,7 +65,7 @@ TEST_P(PixelPassSixColours, GivesTheExactTargetImage) {
 // Grey levels of the six: red 76 (0x4C), green 150 (0x96), blue 28 (0x1C), white 255, black 0,
 // and (200, 100, 50) gives floor(12450 / 100) = 124 (0x7C); with red and blue swapped it would be 96.
 INSTANTIATE_TEST_SUITE_P(
-    AllKinds, PixelPassSixColours,
+    PixelPass, SixColours,
     ::testing::Values(
         KindCase{"Horizontal", kFlipHorizontal, {kBlue, kGreen, kRed, kBrown, kBlack, kWhite}},
         KindCase{"Vertical", kFlipVertical, {kWhite, kBlack, kBrown, kRed, kGreen, kBlue}},
@@ -102,11 +102,11 @@ struct Size {
     int height;
 };
 
-class PixelPassCoverage : public ::testing::TestWithParam<std::tuple<Size, int>> {};
+class AnySize : public ::testing::TestWithParam<std::tuple<Size, int>> {};
 
 // Odd and even sizes, single rows and columns: the middle column or row of an odd size maps onto
 // itself and must still be written.
-TEST_P(PixelPassCoverage, WritesEveryTargetPixelExactlyOnce) {
+TEST_P(AnySize, WritesEveryTargetPixelExactlyOnce) {
     const auto [size, kind] = GetParam();
     Image source(size.width, size.height);
     for (size_t i = 0; i < source.pixels.size(); ++i)
@@ -128,14 +128,14 @@ TEST_P(PixelPassCoverage, WritesEveryTargetPixelExactlyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SizesAndKinds, PixelPassCoverage,
+    PixelPass, AnySize,
     ::testing::Combine(::testing::Values(Size{1, 1}, Size{1, 4}, Size{4, 1}, Size{3, 2}, Size{5, 4},
                                          Size{4, 5}, Size{7, 3}),
                        ::testing::Values(kFlipHorizontal, kFlipVertical, kFlipBoth, kDesaturate)),
     [](const ::testing::TestParamInfo<std::tuple<Size, int>>& info) {
-        const auto [size, kind] = info.param;
+        const Size size = std::get<0>(info.param);
         return std::to_string(size.width) + "x" + std::to_string(size.height) + "_kind" +
-               std::to_string(kind);
+               std::to_string(std::get<1>(info.param));
     });
 
 // grey() takes and gives colour words: red in the low byte, then green, then blue.
