@@ -178,3 +178,22 @@ TEST(PixelPassGrey, IntegerLevelEqualsTheRealFormulaTruncatedForEveryColour) {
 
 }  // namespace
 }  // namespace vellora::testing
+
+namespace vellora {
+namespace {
+
+// The whole-row grey (four pixels at a time, then the rest) against the per-pixel definition,
+// for every colour there is: 4096 × 4096 pixels, each a different colour.
+TEST(PixelPassGrey, WholeRowsMatchThePerPixelGreyForEveryColour) {
+    Image source(4096, 4096);
+    for (uint32_t c = 0; c < (1u << 24); ++c) source.pixels[c] = 0xFF000000u | c;
+    Image target(4096, 4096, 0);
+    run_pixel_pass(source, target, kDesaturate);
+    size_t wrong = 0;
+    for (uint32_t c = 0; c < (1u << 24); ++c)
+        if (colour_word_of(target.pixels[c]) != grey(colour_word_of(source.pixels[c]))) ++wrong;
+    EXPECT_EQ(wrong, 0u);
+}
+
+}  // namespace
+}  // namespace vellora
