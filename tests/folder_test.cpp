@@ -57,7 +57,9 @@ TEST(Folder, ListingRulesAndOrder) {
         {"p500.jpg", 500, false},
         {"p501.jpg", 501, true},
         {"x.JPG", 900, false},
-        {"y.bmp ", 900, false},      // a trailing blank
+#ifndef _WIN32
+        {"y.bmp ", 900, false},      // a trailing blank (Windows drops it from file names)
+#endif
         {"图.bmp", 600, true},       // multi-byte names sort last
     };
     TempDir d;

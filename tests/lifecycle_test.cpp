@@ -28,7 +28,10 @@ void choose_in_marker_menu(Program& p, const std::string& caption) {
 
 std::vector<std::string> names_in(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(as_path(folder))) {
+        std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
     return names;
 }
 
@@ -40,7 +43,7 @@ TEST(Lifecycle, FirstStartWithoutLastFileShowsDialogAndCancelEndsWithoutWritingI
     ASSERT_EQ(p.surface.dialogs().size(), 1u);
     EXPECT_EQ(p.surface.dialogs()[0].title, "打开图片");
     EXPECT_EQ(p.surface.dialogs()[0].filter, "图形交换格式(*.jpg)|*.jpg|位图(*.bmp)|*.bmp|所有文件(*.*)|*.*");
-    EXPECT_FALSE(std::filesystem::exists(p.last_file()));
+    EXPECT_FALSE(std::filesystem::exists(as_path(p.last_file())));
 }
 
 TEST(Lifecycle, StartRestoresThePictureNamedInTheLastFile) {
@@ -163,7 +166,7 @@ TEST(Lifecycle, EscClosesThePictureAndRemembersPathAndBounds) {
     const std::array<int, 4> before = bounds_of(p.window());
     ASSERT_EQ(before, (std::array<int, 4>{170, 120, 320, 240}));
     // A second name for the old file: an in-place rewrite would change what it reads.
-    fs::create_hard_link(p.last_file(), elsewhere.file("previous.txt"));
+    fs::create_hard_link(as_path(p.last_file()), as_path(elsewhere.file("previous.txt")));
 
     p.surface.key_down(PictureWindow, kEsc);
 

@@ -225,7 +225,7 @@ TEST(LoadingAtStartUp, FileWithoutUsablePictureAsksAgain) {
             ASSERT_TRUE(ended.has_value());
             EXPECT_EQ(*ended, 0);
             EXPECT_EQ(p.surface.dialogs().size(), 2u);
-            EXPECT_FALSE(fs::exists(p.last_file()));
+            EXPECT_FALSE(fs::exists(as_path(p.last_file())));
         }
         {
             Program p;

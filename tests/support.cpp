@@ -65,13 +65,15 @@ std::string make_junk(const std::string& path, size_t size) {
     return path;
 }
 
+fs::path as_path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
 std::string read_file(const std::string& path) {
-    std::ifstream in(fs::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    std::ifstream in(as_path(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void write_file(const std::string& path, const std::string& content) {
-    std::ofstream out(fs::path(std::u8string(path.begin(), path.end())), std::ios::binary | std::ios::trunc);
+    std::ofstream out(as_path(path), std::ios::binary | std::ios::trunc);
     out << content;
 }
 

@@ -43,6 +43,8 @@ std::string make_png(const std::string& path, int width, int height);
 // A file of exactly size bytes that is no picture.
 std::string make_junk(const std::string& path, size_t size);
 std::string read_file(const std::string& path);
+// A UTF-8 path as the file system library wants it (on Windows a narrow string means ANSI).
+std::filesystem::path as_path(const std::string& utf8);
 void write_file(const std::string& path, const std::string& content);
 
 // The program on the in-memory surface, not yet started.
