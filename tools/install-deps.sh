@@ -8,6 +8,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   fonts-wqy-microhei
   xvfb openbox picom xdotool x11-utils imagemagick python3
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()

@@ -1,0 +1,171 @@
+"""The native Windows build under Wine, on the same display set-up: real xdotool input."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import DesktopTestCase, LAST_FILE, wait_until
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WIN_BUILD = os.environ.get("VELLORA_WIN_BUILD", os.path.join(HERE, "..", "build-win"))
+CJK_FONT = "wqy-microhei.ttc,WenQuanYi Micro Hei"
+
+
+def windows_path(path):
+    """Wine shows the Linux file system as drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class WineProgram:
+    def __init__(self, case, last_path):
+        self.case = case
+        self.folder = tempfile.mkdtemp(prefix="vellora-wine-")
+        self.exe = os.path.join(self.folder, "vellora.exe")
+        shutil.copy2(os.path.join(WIN_BUILD, "vellora.exe"), self.exe)
+        with open(os.path.join(self.folder, LAST_FILE), "wb") as f:
+            f.write(windows_path(last_path).encode("utf-8"))
+        self.process = subprocess.Popen(["wine", self.exe], env=case.wine_env, cwd=self.folder,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class WindowsBuild(DesktopTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.prefix = tempfile.mkdtemp(prefix="vellora-wineprefix-")
+        cls.wine_env = dict(cls.desktop.env, WINEPREFIX=cls.prefix, WINEDEBUG="-all",
+                            WINEDLLOVERRIDES="mscoree,mshtml=")
+        subprocess.run(["wineboot", "-i"], env=cls.wine_env, check=True, timeout=600,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Wine's default fonts have no Chinese: link them to a CJK font of the system.
+        for face in ("Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif"):
+            subprocess.run(["wine", "reg", "add",
+                            r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink",
+                            "/v", face, "/t", "REG_MULTI_SZ", "/d", CJK_FONT, "/f"],
+                           env=cls.wine_env, check=True, timeout=120,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=cls.wine_env, timeout=120)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["wineserver", "-k"], env=cls.wine_env, timeout=60)
+        shutil.rmtree(cls.prefix, ignore_errors=True)
+        super().tearDownClass()
+
+    def setUp(self):
+        super().setUp()
+        self.programs = []
+        self.beneath = None
+
+    def tearDown(self):
+        for program in self.programs:
+            program.close()
+        if self.beneath:
+            self.beneath.kill()
+            self.beneath.wait(timeout=10)
+        super().tearDown()
+
+    def start(self, width=400, height=300):
+        path = self.picture("wine.png", width, height, draw="xc:white")
+        program = WineProgram(self, path)
+        self.programs.append(program)
+        window = wait_until(lambda: self.desktop.find(r"^Vellora －"), timeout=60,
+                            what="the picture window under Wine")[-1]
+        self.assertGeometry(window, (50, 50, width, height), timeout=20)
+        self.assertEqual(self.desktop.prop(window, "_NET_WM_NAME"),
+                         f'"Vellora －  原图大小：{width}  ×{height}"')
+        return program, window
+
+    def focus(self, window):
+        self.desktop.xdotool("mousemove", 200, 200)
+        self.desktop.xdotool("click", 1)
+        time.sleep(0.3)
+
+    def window_beneath(self):
+        self.beneath = subprocess.Popen(
+            ["wine", os.path.join(WIN_BUILD, "win_click_logger.exe"), "0", "0", "700", "600"],
+            env=self.wine_env, stdout=subprocess.PIPE, text=True, bufsize=1)
+        if not self.beneath.stdout.readline().startswith("ready"):
+            raise RuntimeError("the Windows click logger did not start")
+        os.set_blocking(self.beneath.stdout.fileno(), False)
+        time.sleep(1.0)
+
+    def clicks_beneath(self):
+        lines = []
+        while True:
+            line = self.beneath.stdout.readline()
+            if not line:
+                return lines
+            lines.append(line.strip())
+
+    def test_behaviour_tests_pass_under_wine(self):
+        run = subprocess.run(["wine", os.path.join(WIN_BUILD, "vellora_tests.exe")],
+                             env=self.wine_env, capture_output=True, text=True, timeout=1200)
+        self.assertEqual(run.returncode, 0, run.stdout[-4000:])
+        self.assertIn("[  PASSED  ]", run.stdout)
+
+    def test_start_wheel_opacity_click_through_red_dot_and_quit(self):
+        self.window_beneath()
+        program, window = self.start()
+        self.focus(window)
+        self.assertEqual(self.clicks_beneath(), [])   # the picture took that click
+
+        self.desktop.xdotool("click", 5)               # the wheel toward the user: 80 wider
+        self.assertGeometry(window, (50, 50, 480, 360), timeout=10)
+
+        self.desktop.key("5")
+        wait_until(lambda: self.desktop.opacity(window) == 125 * 0x01010101, timeout=10,
+                   what="opacity 125 on the X window")
+
+        self.desktop.key("c")
+        marker = wait_until(lambda: self.desktop.find(r"^Vellora$"), timeout=10,
+                            what="the red dot")[-1]
+        self.desktop.click(300, 300)
+        wait_until(lambda: any(line.startswith("click") for line in self.clicks_beneath()),
+                   timeout=10, what="the click on the window beneath")
+        self.assertTrue(self.desktop.geometry(window)[4])
+        self.desktop.screenshot("wine-click-through")
+
+        # Esc on the picture window closes it: the red dot stays, 15 × 15.
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.key("Escape")
+        wait_until(lambda: not self.desktop.find(r"^Vellora －"), timeout=10,
+                   what="the picture window closed")
+        marker = wait_until(lambda: self.desktop.find(r"^Vellora$"), timeout=10,
+                            what="the red dot")[-1]
+        self.assertEqual(self.desktop.geometry(marker)[2:4], (15, 15))
+        self.desktop.screenshot("wine-red-dot")
+
+        # "完全退出" from the dot's menu: the third item offered.
+        left, top = self.desktop.geometry(marker)[:2]
+        self.desktop.click(left + 7, top + 7, button=3)
+        time.sleep(1.0)
+        self.desktop.screenshot("wine-red-dot-menu")
+        self.desktop.key("Down", "Down", "Down", "Return")
+        self.assertEqual(program.process.wait(timeout=20), 0)
+
+    def test_help_window_shows_the_chinese_texts(self):
+        program, window = self.start(300, 200)
+        self.focus(window)
+        self.desktop.key("F2")
+        help_window = wait_until(lambda: self.desktop.find(r"^帮助信息$"), timeout=20,
+                                 what="the help window")[-1]
+        left, top, _, height, _ = self.desktop.geometry(help_window)
+        self.assertEqual(height, 176)
+        self.desktop.click(left + 150, top + 133)
+        wait_until(lambda: self.desktop.geometry(help_window)[3] == 431, timeout=10,
+                   what="the instructions open")
+        self.desktop.screenshot("wine-help")
+
+
+if __name__ == "__main__":
+    unittest.main()
