@@ -10,22 +10,7 @@ namespace {
 constexpr int kEsc = 27;
 
 // The program started on an 800 × 600 picture, window at 50, 50.
-struct Session {
-    TempDir pictures;
-    std::string path = make_jpeg(pictures.file("a.jpg"), 800, 600);
-    Program p;
-    Session() { p.start_with(path); }
-};
-
-void choose(Program& p, const char* caption) {
-    p.surface.answer_menu(caption);
-    p.surface.right_down(PictureWindow, 图片框1, 5, 5);
-}
-
-void choose_on_marker(Program& p, const char* caption) {
-    p.surface.answer_menu(caption);
-    p.surface.right_down(MarkerWindow, "", 1, 1);
-}
+using Session = StartedOn800x600;
 
 // Drags the picture by its box so that the window ends at left, top.
 void drag_window_to(Program& p, int left, int top) {
@@ -77,15 +62,15 @@ constexpr Seen kByKeyMarkerGone{true, 1, 0, true, 0, 0};
 constexpr Seen kClosed{false, 0, 1, false, 0, 1};
 
 void nothing(Program&) {}
-void enter_by_menu(Program& p) { choose(p, "鼠标穿透"); }
+void enter_by_menu(Program& p) { choose_in_picture_menu(p, "鼠标穿透"); }
 void enter_by_key(Program& p) { p.surface.press_key(PictureWindow, kKeyC); }
-void hide_by_menu(Program& p) { choose(p, "隐藏图片"); }
+void hide_by_menu(Program& p) { choose_in_picture_menu(p, "隐藏图片"); }
 void close_by_esc(Program& p) { p.surface.key_down(PictureWindow, kEsc); }
 void marker_space(Program& p) { p.surface.press_key(MarkerWindow, kKeySpace); }
 void marker_c(Program& p) { p.surface.press_key(MarkerWindow, kKeyC); }
 void marker_double_click(Program& p) { p.surface.double_click(MarkerWindow, "", 7, 7); }
-void marker_show(Program& p) { choose_on_marker(p, "显示图片"); }
-void marker_release(Program& p) { choose_on_marker(p, "解除穿透"); }
+void marker_show(Program& p) { choose_in_marker_menu(p, "显示图片"); }
+void marker_release(Program& p) { choose_in_marker_menu(p, "解除穿透"); }
 
 TEST(ClickThroughStates, EveryCommandLeadsToItsState) {
     struct Case {
@@ -312,7 +297,7 @@ TEST(ClickThroughMarker, MenuOffersShowReleaseAndQuit) {
     EXPECT_EQ(p.surface.menus().back().owner, MarkerWindow);
     EXPECT_EQ(p.surface.menus().back().captions, (std::vector<std::string>{"显示图片", "解除穿透", "完全退出"}));
 
-    EXPECT_EQ(exit_code_of([&] { choose_on_marker(p, "完全退出"); }), std::optional<int>(0));
+    EXPECT_EQ(exit_code_of([&] { choose_in_marker_menu(p, "完全退出"); }), std::optional<int>(0));
 }
 
 // The marker sits at 35, 35 above a window at 50, 50; dragging it carries the window at

@@ -16,16 +16,6 @@ std::array<int, 4> bounds_of(WindowProps w) { return {w.left(), w.top(), w.width
 std::array<int, 4> bounds_of(ControlProps c) { return {c.left(), c.top(), c.width(), c.height()}; }
 std::array<int, 4> bounds_of(const SavedBounds& b) { return {b.left, b.top, b.width, b.height}; }
 
-void choose_in_picture_menu(Program& p, const std::string& caption) {
-    p.surface.answer_menu(caption);
-    p.surface.right_down(PictureWindow, 图片框1, 5, 5);
-}
-
-void choose_in_marker_menu(Program& p, const std::string& caption) {
-    p.surface.answer_menu(caption);
-    p.surface.right_down(MarkerWindow, kWindowItself, 5, 5);
-}
-
 std::vector<std::string> names_in(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(as_path(folder))) {

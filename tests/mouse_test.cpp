@@ -9,12 +9,7 @@ namespace {
 
 // The program started on an 800 × 600 picture: window and box 800 × 600, window at 50, 50,
 // the marker still at its own 50, 50.
-struct Session {
-    TempDir pictures;
-    std::string path = make_jpeg(pictures.file("a.jpg"), 800, 600);
-    Program p;
-    Session() { p.start_with(path); }
-};
+using Session = StartedOn800x600;
 
 struct Box {
     int left, top, width, height;

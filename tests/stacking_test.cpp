@@ -8,17 +8,7 @@ namespace vellora::testing {
 namespace {
 
 // The program started on an 800 × 600 picture: box 800 × 600, so its middle is 400, 300.
-struct Session {
-    TempDir pictures;
-    std::string path = make_jpeg(pictures.file("a.jpg"), 800, 600);
-    Program p;
-    Session() { p.start_with(path); }
-};
-
-void choose(Program& p, const char* caption) {
-    p.surface.answer_menu(caption);
-    p.surface.right_down(PictureWindow, 图片框1, 5, 5);
-}
+using Session = StartedOn800x600;
 
 void release_by_marker_c(Program& p) {
     p.surface.press_key(PictureWindow, kKeyC);
@@ -35,9 +25,9 @@ TEST(Stacking, BAndTheMenuFlipAlwaysOnTopEachTime) {
     };
     const Step steps[] = {
         {"B", [](Program& q) { q.surface.press_key(PictureWindow, kKeyB); }, 0},
-        {"前置后置", [](Program& q) { choose(q, "前置后置"); }, 1},
+        {"前置后置", [](Program& q) { choose_in_picture_menu(q, "前置后置"); }, 1},
         {"Ctrl+B", [](Program& q) { q.surface.press_key(PictureWindow, kKeyB, kCtrl); }, 0},
-        {"前置后置 again", [](Program& q) { choose(q, "前置后置"); }, 1},
+        {"前置后置 again", [](Program& q) { choose_in_picture_menu(q, "前置后置"); }, 1},
         {"Alt+Shift+B", [](Program& q) { q.surface.press_key(PictureWindow, kKeyB, kAlt + kShift); }, 0},
     };
     ASSERT_EQ(p.window().always_on_top(), 1);
@@ -67,7 +57,7 @@ TEST(Stacking, RAndTheMenuToggleAvoidanceWhichOutlivesTheWindowAndThePicture) {
 
     p.surface.press_key(PictureWindow, kKeyR);
     EXPECT_EQ(p.s.avoid_mode, 1);
-    choose(p, "图片避让");
+    choose_in_picture_menu(p, "图片避让");
     EXPECT_EQ(p.s.avoid_mode, 0);
     p.surface.press_key(PictureWindow, kKeyR, kAlt);
     EXPECT_EQ(p.s.avoid_mode, 1);
@@ -76,7 +66,7 @@ TEST(Stacking, RAndTheMenuToggleAvoidanceWhichOutlivesTheWindowAndThePicture) {
     EXPECT_EQ(p.s.avoid_mode, 1);
 
     p.surface.answer_dialog(other);
-    choose(p, "打开图片");
+    choose_in_picture_menu(p, "打开图片");
     ASSERT_EQ(p.s.current_path, other);
     EXPECT_EQ(p.s.avoid_mode, 1);
 }

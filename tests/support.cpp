@@ -88,6 +88,16 @@ void Program::start_with(const std::string& path) {
     if (ended) throw std::runtime_error("the program ended during start-up");
 }
 
+void choose_in_picture_menu(Program& p, const std::string& caption) {
+    p.surface.answer_menu(caption);
+    p.surface.right_down(PictureWindow, 图片框1, 5, 5);
+}
+
+void choose_in_marker_menu(Program& p, const std::string& caption) {
+    p.surface.answer_menu(caption);
+    p.surface.right_down(MarkerWindow, kWindowItself, 5, 5);
+}
+
 std::optional<int> Program::start() {
     return exit_code_of([&] { start_program(s); });
 }

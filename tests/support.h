@@ -75,6 +75,19 @@ struct Program {
     const WindowState& picture_state() const { return *rt.state(PictureWindow); }
 };
 
+// The program started on an 800 × 600 JPEG, a.jpg alone in its folder: window and picture box
+// 800 × 600 at 50, 50.
+struct StartedOn800x600 {
+    TempDir pictures;
+    std::string path = make_jpeg(pictures.file("a.jpg"), 800, 600);
+    Program p;
+    StartedOn800x600() { p.start_with(path); }
+};
+
+// Chooses an item of the picture's popup menu, or of the red dot's, as the user does.
+void choose_in_picture_menu(Program& p, const std::string& caption);
+void choose_in_marker_menu(Program& p, const std::string& caption);
+
 // Runs f and gives the exit code if the program ended inside it.
 template <typename F>
 std::optional<int> exit_code_of(F&& f) {

@@ -6,22 +6,12 @@ namespace vellora::testing {
 namespace {
 
 // The program started on an 800 × 600 picture: the window is 800 wide, the box fills it.
-struct Session {
-    TempDir pictures;
-    std::string path = make_jpeg(pictures.file("a.jpg"), 800, 600);
-    Program p;
-    Session() { p.start_with(path); }
-};
+using Session = StartedOn800x600;
 
 int shown(Program& p) { return p.picture_state().shown_opacity(); }
 
 // Shift with a mouse move at x over the picture box sets alpha from x / window width.
 void shift_move(Program& p, int x) { p.surface.mouse_move(PictureWindow, 图片框1, x, 10, kShift); }
-
-void choose(Program& p, const char* caption) {
-    p.surface.answer_menu(caption);
-    p.surface.right_down(PictureWindow, 图片框1, 5, 5);
-}
 
 std::string opacity_line(Program& p) {
     p.surface.key_down(PictureWindow, kKeyF);
@@ -72,7 +62,7 @@ TEST_F(TransparencyTest, RestoringThePictureAppliesTheStoredAlphaNotFullOpacity)
     };
     const Case cases[] = {
         {"key H", [](Program& q) { q.surface.press_key(PictureWindow, kKeyH); }},
-        {"menu 恢复原图", [](Program& q) { choose(q, "恢复原图"); }},
+        {"menu 恢复原图", [](Program& q) { choose_in_picture_menu(q, "恢复原图"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +85,7 @@ TEST_F(TransparencyTest, MakeOpaqueSetsAlphaToFullAndAppliesIt) {
     const Case cases[] = {
         {"Space", [](Program& q) { q.surface.press_key(PictureWindow, kKeySpace); }},
         {"Ctrl+Alt+Space", [](Program& q) { q.surface.press_key(PictureWindow, kKeySpace, kCtrl + kAlt); }},
-        {"menu 取消透明", [](Program& q) { choose(q, "取消透明"); }},
+        {"menu 取消透明", [](Program& q) { choose_in_picture_menu(q, "取消透明"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +165,7 @@ TEST_F(TransparencyTest, OpeningAnotherPictureKeepsTheShownOpacityAndResetsAlpha
     ASSERT_EQ(shown(p), 127);
 
     p.surface.answer_dialog(other);
-    choose(p, "打开图片");
+    choose_in_picture_menu(p, "打开图片");
     ASSERT_EQ(p.s.current_path, other);
     EXPECT_EQ(shown(p), 127);
     EXPECT_EQ(p.s.alpha, 255);
