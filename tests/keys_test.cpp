@@ -23,14 +23,6 @@ struct Session {
 ControlProps info_label(Program& p) { return p.rt.control(PictureWindow, 图像信息标签); }
 ControlProps shortcut_label(Program& p) { return p.rt.control(PictureWindow, 快捷键透明标签); }
 
-struct Box {
-    int left, top, width, height;
-    bool operator==(const Box&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-    return out << b.left << "," << b.top << " " << b.width << "x" << b.height;
-}
-Box box_of(Program& p) { return {p.box().left(), p.box().top(), p.box().width(), p.box().height()}; }
 
 // Everything a key could change that the user or the last-file file would see.
 struct Observed {

@@ -11,15 +11,6 @@ namespace {
 // the marker still at its own 50, 50.
 using Session = StartedOn800x600;
 
-struct Box {
-    int left, top, width, height;
-    bool operator==(const Box&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-    return out << b.left << "," << b.top << " " << b.width << "x" << b.height;
-}
-Box box_of(Program& p) { return {p.box().left(), p.box().top(), p.box().width(), p.box().height()}; }
-Box window_of(Program& p) { return {p.window().left(), p.window().top(), p.window().width(), p.window().height()}; }
 
 // Starting from a box magnified by two Page Downs (900 × 675 at -50, -50): a width change
 // fits the box to the window again, a picture zoom moves it by 50 and 25.

@@ -88,6 +88,16 @@ void Program::start_with(const std::string& path) {
     if (ended) throw std::runtime_error("the program ended during start-up");
 }
 
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+    return out << b.left << "," << b.top << " " << b.width << "x" << b.height;
+}
+
+Box box_of(Program& p) { return {p.box().left(), p.box().top(), p.box().width(), p.box().height()}; }
+
+Box window_of(Program& p) {
+    return {p.window().left(), p.window().top(), p.window().width(), p.window().height()};
+}
+
 void choose_in_picture_menu(Program& p, const std::string& caption) {
     p.surface.answer_menu(caption);
     p.surface.right_down(PictureWindow, 图片框1, 5, 5);

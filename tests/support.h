@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "app/app_state.h"
@@ -83,6 +84,15 @@ struct StartedOn800x600 {
     Program p;
     StartedOn800x600() { p.start_with(path); }
 };
+
+// Bounds that print themselves in test failures.
+struct Box {
+    int left, top, width, height;
+    bool operator==(const Box&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Box& b);
+Box box_of(Program& p);     // the picture box
+Box window_of(Program& p);  // the picture window
 
 // Chooses an item of the picture's popup menu, or of the red dot's, as the user does.
 void choose_in_picture_menu(Program& p, const std::string& caption);
