@@ -100,14 +100,10 @@ protected:
         p.start_with(first);
     }
 
-    void choose(const std::string& caption) {
-        p.surface.answer_menu(caption);
-        p.surface.right_down(PictureWindow, 图片框1, 5, 5);
-    }
     // Answers the open dialog with path; a dialog shown again after it is cancelled.
     void open(const std::optional<std::string>& path) {
         p.surface.answer_dialog(path);
-        choose("打开图片");
+        choose_in_picture_menu(p, "打开图片");
     }
     // Leaves the view in a state that a load would visibly change: magnified, a stored opacity
     // of 100, an effect named.
@@ -256,7 +252,7 @@ TEST_F(Loading, RestoreBringsBackTheSourceSizeAfterZoomAndPan) {
         p.surface.key_down(PictureWindow, kKey0 + 5);  // shown at 125, stored 255
         ASSERT_NE(bounds_of(p.box()), (std::array<int, 4>{0, 0, 800, 600}));
 
-        choose("恢复原图");
+        choose_in_picture_menu(p, "恢复原图");
 
         EXPECT_EQ(bounds_of(p.box()), (std::array<int, 4>{0, 0, 800, 600}));
         EXPECT_EQ(p.window().width(), 800);
@@ -282,13 +278,40 @@ TEST_F(Loading, RestoreKeepsTheSourceWidthWhenTheFileCanNoLongerBeMeasured) {
         p.surface.key_down(PictureWindow, kKeyPageDown);
         c.spoil(first);
 
-        choose("恢复原图");
+        choose_in_picture_menu(p, "恢复原图");
 
         EXPECT_EQ(bounds_of(p.box()), (std::array<int, 4>{0, 0, 800, 600}));
         EXPECT_EQ(p.window().width(), 800);
         EXPECT_EQ(p.window().height(), 600);
         EXPECT_TRUE(p.box().picture().same_as(p.s.loaded_picture));
     }
+}
+
+}  // namespace
+}  // namespace vellora::testing
+
+namespace vellora::testing {
+namespace {
+
+// A picture of the window's own size raises no size change; it is fitted all the same.
+TEST_F(Loading, PictureOfTheWindowsOwnSizeIsStillFittedAndPutBackAtTheCorner) {
+    p.surface.key_down(PictureWindow, kKeyPageDown);
+    ASSERT_EQ(box_of(p), (Box{-25, -25, 850, 637}));
+    open(make_jpeg(there.file("same.jpg"), 800, 600));
+    EXPECT_EQ(box_of(p), (Box{0, 0, 800, 600}));
+    EXPECT_EQ(window_of(p), (Box{50, 50, 800, 600}));
+    EXPECT_EQ(p.s.fit_width, 800);
+}
+
+TEST(LoadingAtStartUp, PictureOfTheFirstWindowsSizeIsFittedSoStepsKeepItsWidth) {
+    TempDir folder;
+    Program p;
+    make_jpeg(folder.file("b.jpg"), 400, 300);
+    p.start_with(make_jpeg(folder.file("a.jpg"), 345, 504));
+    EXPECT_EQ(window_of(p), (Box{50, 50, 345, 503}));
+    EXPECT_EQ(p.s.fit_width, 345);
+    p.surface.key_down(PictureWindow, kKeyRight);
+    EXPECT_EQ(window_of(p), (Box{50, 50, 345, 258}));
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ bool is_draggable(const ControlState* control) {
         case ControlKind::TransparentLabel:
         case ControlKind::Label:
         case ControlKind::GroupBox:
-        case ControlKind::DrawingBoard:
             return true;
         default:
             return false;

@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "ui/names.h"
 #include "view/folder.h"
+#include "view/geometry.h"
 
 namespace vellora {
 
@@ -18,13 +19,22 @@ void measure_current_picture(AppState& s) {
     s.aspect = static_cast<float>(static_cast<double>(s.source_height) / s.source_width);
 }
 
-void show_at_source_size(AppState& s, const Picture& picture) {
-    ControlProps box = s.rt.control(PictureWindow, 图片框1);
+void size_window_to_box(AppState& s) {
     WindowProps window = s.rt.window(PictureWindow);
-    box.set_width(s.source_width);
-    box.set_height(s.source_height);
+    ControlProps box = s.rt.control(PictureWindow, 图片框1);
+    const int width = window.width(), height = window.height();
     window.set_width(box.width());
     window.set_height(box.height());
+    // A window that already had the box's size raised no size change: fit here instead, or a
+    // magnified box would stay where it stood and fit_width would keep a stale width.
+    if (window.width() == width && window.height() == height) fit_picture_to_window(s);
+}
+
+void show_at_source_size(AppState& s, const Picture& picture) {
+    ControlProps box = s.rt.control(PictureWindow, 图片框1);
+    box.set_width(s.source_width);
+    box.set_height(s.source_height);
+    size_window_to_box(s);
     box.set_picture(picture);
     s.loaded_picture = box.picture();
 }
@@ -64,11 +74,9 @@ bool load_current_picture(AppState& s) {
     if (picture.empty()) return false;
     measure_current_picture(s);
     ControlProps box = s.rt.control(PictureWindow, 图片框1);
-    WindowProps window = s.rt.window(PictureWindow);
     box.set_width(s.fit_width);
     box.set_height(floor_int(box.width() * static_cast<double>(s.aspect)));
-    window.set_width(box.width());
-    window.set_height(box.height());
+    size_window_to_box(s);
     box.set_picture(picture);
     s.loaded_picture = box.picture();
     return true;

@@ -12,6 +12,8 @@ namespace vellora {
 Picture read_usable_picture(AppState& s, const std::string& path);
 // source_width, source_height and aspect from the file at current_path.
 void measure_current_picture(AppState& s);
+// The window takes the picture box's size, and its size-changed fit fits the picture to it.
+void size_window_to_box(AppState& s);
 // Picture box and window at the source size, then the picture shown and kept as loaded_picture.
 void show_at_source_size(AppState& s, const Picture& picture);
 
