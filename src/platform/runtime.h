@@ -159,7 +159,6 @@ public:
     // The file as picture bytes when it decodes to a picture of at least 1 × 1; empty otherwise.
     Picture read_picture_file(const std::string& path);
     const Image* decode(const Picture& picture) { return codec_.decode(picture); }
-    Codec& codec() { return codec_; }
 
     // Drawing boards.
     uint32_t board_get_pixel(WindowId id, std::string_view board, int x, int y);
@@ -191,7 +190,6 @@ public:
     void user_double_click(WindowId id, std::string_view control, int x, int y, int modifiers);
     void user_wheel(WindowId id, std::string_view control, int delta, int modifiers);
     void user_button_click(WindowId id, std::string_view control);
-    bool dragging() const { return drag_.has_value(); }
 
 private:
     friend class WindowProps;

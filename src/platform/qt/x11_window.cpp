@@ -37,8 +37,6 @@ xcb_window_t root_of(xcb_connection_t* c) {
 
 }  // namespace
 
-bool available() { return connection() != nullptr; }
-
 void set_opacity(QWidget* window, int alpha) {
     xcb_connection_t* c = connection();
     xcb_window_t id = x_id(window);

@@ -7,7 +7,6 @@
 
 namespace vellora::x11 {
 
-bool available();
 void set_opacity(QWidget* window, int alpha);  // _NET_WM_WINDOW_OPACITY = alpha × 0x01010101
 void set_input_transparent(QWidget* window, bool transparent);
 void skip_taskbar(QWidget* window);  // before mapping, and again once mapped

@@ -1,0 +1,45 @@
+// The window runtime's own rules, where no handler shows them.
+#include "input/key_codes.h"
+#include "support.h"
+
+namespace vellora::testing {
+namespace {
+
+// Colour words have red in the low byte; a board's picture keeps the colours written.
+TEST(Runtime, BoardPixelsAreColourWordsAndItsPictureKeepsThem) {
+    Program p;
+    p.rt.load_window(EffectsWindow, false);  // its boards take the (absent) picture's size, 0 × 0
+    ControlProps board = p.rt.control(EffectsWindow, 画板2);
+    board.set_width(8);
+    board.set_height(4);
+    const uint32_t orange = 0x0040A0FFu;  // red FF, green A0, blue 40
+    p.rt.board_set_pixel(EffectsWindow, 画板2, 3, 2, orange);
+    EXPECT_EQ(p.rt.board_get_pixel(EffectsWindow, 画板2, 3, 2), orange);
+    const Image* image = p.rt.decode(p.rt.board_picture(EffectsWindow, 画板2));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->at(3, 2), 0xFFFFA040u);  // 0xAARRGGBB
+    // Outside the board nothing is written and nothing is read.
+    p.rt.board_set_pixel(EffectsWindow, 画板2, -1, 0, orange);
+    EXPECT_EQ(p.rt.board_get_pixel(EffectsWindow, 画板2, 9999, 0), 0u);
+}
+
+// A write of the value a property already holds raises nothing; a change raises its event once.
+TEST(Runtime, OnlyChangedBoundsRaiseSizeChangedAndMoved) {
+    Program p;
+    int sized = 0, moved = 0;
+    p.rt.on(HelpWindow, kWindowItself, Event::SizeChanged, [&](const EventArgs&) { ++sized; });
+    p.rt.on(HelpWindow, kWindowItself, Event::Moved, [&](const EventArgs&) { ++moved; });
+    p.rt.load_window(HelpWindow, false);
+    WindowProps help = p.rt.window(HelpWindow);
+    help.set_width(help.width());
+    help.set_left(help.left());
+    EXPECT_EQ(sized + moved, 0);
+    help.set_height(300);
+    help.set_top(-40);  // values are kept as written, negative ones too
+    EXPECT_EQ(sized, 1);
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(help.top(), -40);
+}
+
+}  // namespace
+}  // namespace vellora::testing
