@@ -46,6 +46,23 @@ class Commands(DesktopTestCase):
         self.desktop.key("h")
         self.assertGeometry(window, (50, 50, 400, 300))
 
+    def test_alt_with_the_wheel_magnifies_and_shrinks_back_inside_the_window(self):
+        _, window = self.start(self.picture("altwheel.png", 400, 300), (400, 300))
+        self.desktop.xdotool("mousemove", 250, 200)
+        before = self.desktop.pixels("altwheel-before")
+        self.desktop.xdotool("keydown", "alt")
+        for _ in range(4):
+            self.desktop.xdotool("click", 5)          # toward the user: magnify
+        self.desktop.xdotool("keyup", "alt")
+        magnified = wait_until(lambda: self._changed(before, 300, 200), what="a magnified picture")
+        self.assertGeometry(window, (50, 50, 400, 300))
+        self.desktop.xdotool("keydown", "alt")
+        for _ in range(6):
+            self.desktop.xdotool("click", 4)          # away: back to the window's size
+        self.desktop.xdotool("keyup", "alt")
+        wait_until(lambda: self._changed(magnified, 300, 200), what="the picture shrunk back")
+        self.assertGeometry(window, (50, 50, 400, 300))
+
     def _changed(self, before, x, y):
         now = self.desktop.pixels("pan-now")
         return now if self.desktop.pixel(now, x, y) != self.desktop.pixel(before, x, y) else None
@@ -71,7 +88,7 @@ class Commands(DesktopTestCase):
 
     def test_digits_and_space_set_the_opacity_property(self):
         _, window = self.start(self.picture("digits.png", 300, 200), (300, 200))
-        for key, alpha in (("1", 25), ("9", 225), ("0", 255), ("4", 100), ("space", 255)):
+        for key, alpha in (("1", 25), ("9", 225), ("0", 255), ("shift+4", 100), ("space", 255)):
             self.desktop.key(key)
             wait_until(lambda: self.desktop.opacity(window) == alpha * 0x01010101,
                        what=f"opacity {alpha} after {key}")

@@ -43,3 +43,34 @@ TEST(Runtime, OnlyChangedBoundsRaiseSizeChangedAndMoved) {
 
 }  // namespace
 }  // namespace vellora::testing
+
+namespace vellora::testing {
+namespace {
+
+// The effects window is modal: while it is open, keys, mouse and menus of the other windows
+// are not the user's to use, so nothing can close or recreate the window it works on.
+TEST(Runtime, WhileAModalWindowIsOpenTheOtherWindowsTakeNoInput) {
+    StartedOn800x600 run;
+    Program& p = run.p;
+    p.surface.while_modal([&] {
+        p.surface.key_down(PictureWindow, 27);                    // Esc
+        p.surface.key_down(PictureWindow, kKeyX);                 // would end the program
+        p.surface.wheel(PictureWindow, -120);                     // would widen the window
+        p.surface.answer_menu("鼠标穿透");
+        p.surface.right_down(PictureWindow, 图片框1, 5, 5);
+        p.surface.mouse_move(EffectsWindow, 画板1, 3, 3);          // the pass, in the modal window
+    });
+    p.surface.key_down(PictureWindow, kKeyHome);
+    EXPECT_TRUE(p.rt.exists(PictureWindow));
+    EXPECT_FALSE(p.rt.exists(EffectsWindow));
+    EXPECT_EQ(window_of(p), (Box{50, 50, 800, 600}));
+    EXPECT_EQ(p.s.click_through, 0);
+    EXPECT_EQ(p.s.effect_kind, 1);
+    EXPECT_FALSE(p.s.effect_result.same_as(p.s.effect_source));
+    // Once it is gone, the picture window takes input again.
+    p.surface.wheel(PictureWindow, -120);
+    EXPECT_EQ(p.window().width(), 880);
+}
+
+}  // namespace
+}  // namespace vellora::testing

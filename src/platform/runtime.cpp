@@ -298,7 +298,11 @@ void Runtime::load_window(WindowId id, bool modal) {
         activate_window(id);
         focus_window(id);
     }
-    if (modal) surface_.run_until([this, id] { return !exists(id); });
+    if (modal) {
+        modal_.push_back(id);
+        surface_.run_until([this, id] { return !exists(id); });
+        modal_.pop_back();
+    }
 }
 
 void Runtime::destroy_window(WindowId id) {
@@ -422,8 +426,12 @@ void Runtime::set_layered_alpha(NativeHandle handle, uint8_t alpha) {
 
 // ---- user input ----
 
+bool Runtime::accepts_input(WindowId id) const {
+    return exists(id) && (modal_.empty() || modal_.back() == id);
+}
+
 void Runtime::user_key_down(WindowId id, int key, int modifiers) {
-    if (!exists(id)) return;
+    if (!accepts_input(id)) return;
     constexpr int kEscape = 27;
     if (key == kEscape) {
         // Every window closes on Esc but the red dot, which stands for the program all run long.
@@ -434,13 +442,13 @@ void Runtime::user_key_down(WindowId id, int key, int modifiers) {
 }
 
 void Runtime::user_key_up(WindowId id, int key, int modifiers) {
-    if (exists(id)) raise(id, "", Event::KeyUp, {.key = key, .modifiers = modifiers});
+    if (accepts_input(id)) raise(id, "", Event::KeyUp, {.key = key, .modifiers = modifiers});
 }
 
 void Runtime::user_mouse_down(WindowId id, std::string_view control, MouseButton button, int x,
                               int y, int modifiers, int screen_x, int screen_y) {
     const WindowState* s = state(id);
-    if (!s || s->transparent_for_input()) return;
+    if (!accepts_input(id) || s->transparent_for_input()) return;
     activate_window(id);
     focus_window(id);
     EventArgs args{.modifiers = modifiers, .x = x, .y = y};
@@ -458,7 +466,7 @@ void Runtime::user_mouse_up(WindowId id, std::string_view control, MouseButton b
                             int modifiers) {
     const WindowState* s = state(id);
     if (button == MouseButton::Left) drag_.reset();
-    if (!s || s->transparent_for_input()) return;
+    if (!accepts_input(id) || s->transparent_for_input()) return;
     if (button == MouseButton::Left)
         raise(id, control, Event::LeftUp, {.modifiers = modifiers, .x = x, .y = y});
 }
@@ -474,27 +482,27 @@ void Runtime::user_mouse_move(WindowId id, std::string_view control, int x, int 
         return;
     }
     const WindowState* s = state(id);
-    if (!s || s->transparent_for_input()) return;
+    if (!accepts_input(id) || s->transparent_for_input()) return;
     raise(id, control, Event::MouseMove, {.modifiers = modifiers, .x = x, .y = y});
 }
 
 void Runtime::user_double_click(WindowId id, std::string_view control, int x, int y,
                                 int modifiers) {
     const WindowState* s = state(id);
-    if (!s || s->transparent_for_input()) return;
+    if (!accepts_input(id) || s->transparent_for_input()) return;
     raise(id, control, Event::DoubleClick, {.modifiers = modifiers, .x = x, .y = y});
 }
 
 void Runtime::user_wheel(WindowId id, std::string_view control, int delta, int modifiers) {
     const WindowState* s = state(id);
-    if (!s || s->transparent_for_input()) return;
+    if (!accepts_input(id) || s->transparent_for_input()) return;
     EventArgs args{.modifiers = modifiers, .delta = delta};
     if (!control.empty()) raise(id, control, Event::Wheel, args);
     if (exists(id)) raise(id, "", Event::Wheel, args);
 }
 
 void Runtime::user_button_click(WindowId id, std::string_view control) {
-    if (exists(id)) raise(id, control, Event::Clicked);
+    if (accepts_input(id)) raise(id, control, Event::Clicked);
 }
 
 }  // namespace vellora

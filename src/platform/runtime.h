@@ -198,6 +198,8 @@ private:
     static size_t index(WindowId id) { return static_cast<size_t>(id); }
     WindowState* live(WindowId id) { return windows_[index(id)].get(); }
     WindowState* live(NativeHandle handle) const;
+    // While a modal window is open, the user reaches only that one.
+    bool accepts_input(WindowId id) const;
     ControlState* control_state(WindowId id, std::string_view name);
     void raise(WindowId id, std::string_view control, Event event, const EventArgs& args = {});
     void write_window_bounds(WindowId id, Bounds next);
@@ -229,6 +231,7 @@ private:
     std::string program_dir_;
     FileSearch search_;
     std::optional<Drag> drag_;
+    std::vector<WindowId> modal_;  // the modal windows open, innermost last
 };
 
 }  // namespace vellora

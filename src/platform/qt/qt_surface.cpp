@@ -43,10 +43,23 @@ int modifier_state(Qt::KeyboardModifiers m) {
            (m & Qt::AltModifier ? kAlt : 0);
 }
 
-// Windows virtual-key codes; the main keyboard and the keypad give different codes.
+// X key codes of the main keyboard's digit row (1 to 9, then 0), its minus and equals keys.
+constexpr quint32 kDigitRowFirst = 10;
+constexpr quint32 kDigitRowZero = 19;
+constexpr quint32 kMinusKey = 20;
+constexpr quint32 kEqualsKey = 21;
+
+// Windows virtual-key codes; the main keyboard and the keypad give different codes. The digit
+// row gives its digits whatever Shift or the keyboard layout makes of them, as on Windows.
 int virtual_key(const QKeyEvent* e) {
     const int key = e->key();
     const bool keypad = e->modifiers() & Qt::KeypadModifier;
+    const quint32 position = e->nativeScanCode();
+    if (!keypad && position >= kDigitRowFirst && position < kDigitRowZero)
+        return '1' + static_cast<int>(position - kDigitRowFirst);
+    if (!keypad && position == kDigitRowZero) return '0';
+    if (!keypad && position == kMinusKey) return 189;
+    if (!keypad && position == kEqualsKey) return 187;
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;  // 65..90
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return keypad ? 96 + (key - Qt::Key_0) : key;
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
@@ -144,9 +157,7 @@ QtSurface::~QtSurface() {
 
 void QtSurface::create_window(WindowId id) {
     const WindowState& s = state(id);
-    auto* w = new TopWindow(s, codec_, [this, id] {
-        if (id != WindowId::Marker) rt_->destroy_window(id);
-    });
+    auto* w = new TopWindow(s, codec_, [this, id] { rt_->user_key_down(id, 27, 0); });
     w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     w->setWindowTitle(qstr(s.title));
     if (const Image* icon = codec_.decode(s.def->icon))
@@ -299,6 +310,7 @@ void QtSurface::window_changed(WindowId id, WindowChange change) {
                 w->show();
                 apply_geometry(id);
                 apply_x_state(id);  // a re-created X window has lost them
+                take_focus_if_owner(id);
             } else {
                 w->hide();
             }
@@ -358,6 +370,10 @@ void QtSurface::focus_window(WindowId id) {
     w->activateWindow();
     w->setFocus(Qt::OtherFocusReason);
     focus_owner_ = id;
+}
+
+void QtSurface::take_focus_if_owner(WindowId id) {
+    if (focus_owner_ == id) focus_window(id);  // asked for while hidden: X could not give it then
 }
 
 bool QtSurface::has_focus(WindowId id) const { return focus_owner_ == id; }
@@ -466,7 +482,10 @@ void QtSurface::route(const Target& t, QObject* watched, QEvent* event, bool& co
         case QEvent::Wheel: {
             auto* e = static_cast<QWheelEvent*>(event);
             consumed = true;
-            rt_->user_wheel(t.window, t.control, e->angleDelta().y(), modifier_state(e->modifiers()));
+            // With Alt held, X11 reports the wheel on the horizontal axis.
+            QPoint delta = e->angleDelta();
+            rt_->user_wheel(t.window, t.control, delta.y() != 0 ? delta.y() : delta.x(),
+                            modifier_state(e->modifiers()));
             return;
         }
         case QEvent::WindowActivate:

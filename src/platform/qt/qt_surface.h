@@ -57,6 +57,7 @@ private:
     void apply_geometry(WindowId id);
     void apply_control(WindowId id, size_t index, ControlChange change);
     void apply_x_state(WindowId id);
+    void take_focus_if_owner(WindowId id);
     void route(const Target& target, QObject* watched, QEvent* event, bool& consumed);
 
     Codec& codec_;
