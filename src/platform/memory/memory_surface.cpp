@@ -34,6 +34,16 @@ void blit(Image& image, const Image& from, int left, int top) {
     }
 }
 
+// A control's bounds in its window: inside a group box they are relative to the group.
+Bounds in_window(const WindowState& s, const ControlState& c) {
+    Bounds b = c.bounds;
+    if (const ControlState* group = c.def->parent.empty() ? nullptr : s.control(c.def->parent)) {
+        b.left += group->bounds.left;
+        b.top += group->bounds.top;
+    }
+    return b;
+}
+
 void collect_captions(const std::vector<MenuItemDef>& items, std::vector<std::string>& out) {
     for (const MenuItemDef& item : items) {
         if (!item.visible) continue;
@@ -47,14 +57,14 @@ int MemorySurface::screen_x(WindowId id, std::string_view control, int x) const 
     const WindowState* s = rt_->state(id);
     if (!s) return x;
     const ControlState* c = control.empty() ? nullptr : s->control(control);
-    return s->bounds.left + (c ? c->bounds.left : 0) + x;
+    return s->bounds.left + (c ? in_window(*s, *c).left : 0) + x;
 }
 
 int MemorySurface::screen_y(WindowId id, std::string_view control, int y) const {
     const WindowState* s = rt_->state(id);
     if (!s) return y;
     const ControlState* c = control.empty() ? nullptr : s->control(control);
-    return s->bounds.top + (c ? c->bounds.top : 0) + y;
+    return s->bounds.top + (c ? in_window(*s, *c).top : 0) + y;
 }
 
 void MemorySurface::key_down(WindowId id, int key, int modifiers) { rt_->user_key_down(id, key, modifiers); }
@@ -137,7 +147,7 @@ Image MemorySurface::snapshot(WindowId id) {
                 s->def->background ? argb(*s->def->background) : kWindowGrey);
     for (const ControlState& c : s->controls) {
         if (!c.visible) continue;
-        const Bounds& b = c.bounds;
+        const Bounds b = in_window(*s, c);
         if (c.def->kind == ControlKind::DrawingBoard) {
             blit(image, c.board, b.left, b.top);
         } else if (c.def->kind == ControlKind::PictureBox) {

@@ -23,6 +23,8 @@ struct Com {
 
 // Pictures beyond this many pixels count as undecodable rather than exhausting memory.
 constexpr unsigned long long kLargestPixelCount = 400ull * 1000 * 1000;
+// An animation keeps every frame composed; longer or larger ones are shown still.
+constexpr unsigned long long kLargestAnimationPixels = 64ull * 1000 * 1000;
 
 int metadata_int(IWICMetadataQueryReader* reader, const wchar_t* name, int fallback) {
     PROPVARIANT value;
@@ -124,19 +126,28 @@ std::vector<WicCodec::Frame> WicCodec::animation(const Picture& picture) {
     if (!decoder || FAILED(decoder->GetFrameCount(&count)) || count < 2) return frames;
     const Image* first = decode(picture);
     if (!first) return frames;
-    Image canvas(first->width, first->height, 0x00000000u);
+    int width = first->width, height = first->height;
+    Com<IWICMetadataQueryReader> screen;
+    if (SUCCEEDED(decoder->GetMetadataQueryReader(screen.out()))) {
+        width = std::max(width, metadata_int(screen.p, L"/logscrdesc/Width", width));
+        height = std::max(height, metadata_int(screen.p, L"/logscrdesc/Height", height));
+    }
+    if (static_cast<unsigned long long>(width) * height * count > kLargestAnimationPixels) return frames;
+    Image canvas(width, height, 0x00000000u);
     for (UINT i = 0; i < count; ++i) {
         Com<IWICBitmapFrameDecode> frame;
         if (FAILED(decoder->GetFrame(i, frame.out()))) break;
         std::optional<Image> pixels = pixels_of(frame.p);
         if (!pixels) break;
-        int left = 0, top = 0, delay = 10;
+        int left = 0, top = 0, delay = 10, disposal = 0;
         Com<IWICMetadataQueryReader> metadata;
         if (SUCCEEDED(frame->GetMetadataQueryReader(metadata.out()))) {
             left = metadata_int(metadata.p, L"/imgdesc/Left", 0);
             top = metadata_int(metadata.p, L"/imgdesc/Top", 0);
             delay = metadata_int(metadata.p, L"/grctlext/Delay", 10);
+            disposal = metadata_int(metadata.p, L"/grctlext/Disposal", 0);
         }
+        const Image before = disposal == 3 ? canvas : Image();
         // Each frame is drawn over the ones before it; transparent pixels keep what lies beneath.
         for (int y = 0; y < pixels->height; ++y) {
             for (int x = 0; x < pixels->width; ++x) {
@@ -146,6 +157,12 @@ std::vector<WicCodec::Frame> WicCodec::animation(const Picture& picture) {
             }
         }
         frames.push_back({canvas, std::max(delay, 2) * 10});
+        // What the frame leaves for the next: itself, its area cleared, or what was before it.
+        if (disposal == 2)
+            for (int y = 0; y < pixels->height; ++y)
+                for (int x = 0; x < pixels->width; ++x)
+                    if (canvas.contains(left + x, top + y)) canvas.row(top + y)[left + x] = 0;
+        if (disposal == 3) canvas = before;
     }
     return frames;
 }

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_surface.h"
 
 #include <commdlg.h>
+#include <imm.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -151,6 +152,8 @@ void Win32Surface::create_window(WindowId id) {
                                 WS_POPUP | WS_CLIPCHILDREN, s.bounds.left, s.bounds.top,
                                 std::max(s.bounds.width, 1), std::max(s.bounds.height, 1), nullptr,
                                 nullptr, instance_, this);
+    // Keys are commands here, not text: no input method may turn them into a composition.
+    ImmAssociateContextEx(hwnd, nullptr, 0);
     Live& l = live(id);
     l = Live{};
     l.hwnd = hwnd;
@@ -551,6 +554,9 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
             return 0;
         case WM_SYSCHAR:
             return 0;
+        case WM_RBUTTONDBLCLK:  // a quick second right-click is a right-click all the same
+            mouse(id, WM_RBUTTONDOWN, w, l);
+            return 0;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_LBUTTONUP:
@@ -580,9 +586,12 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
             SetTextColor(reinterpret_cast<HDC>(w), RGB(0, 0, 0));
             SetBkColor(reinterpret_cast<HDC>(w), RGB(255, 255, 255));
             return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
-        case WM_CLOSE:
-            if (id != WindowId::Marker) rt_->destroy_window(id);
+        case WM_CLOSE:  // Alt+F4 and the like close the window as Esc does
+            rt_->user_key_down(id, VK_ESCAPE, 0);
             return 0;
+        case WM_CAPTURECHANGED:
+            live(id).pressed_control = -1;
+            break;
         case WM_ACTIVATE:
             if (LOWORD(w) != WA_INACTIVE) SetFocus(hwnd);
             return 0;
