@@ -115,6 +115,18 @@ class Commands(DesktopTestCase):
         return any(self.desktop.pixel(shot, x, y) == colour
                    for y in range(y0, y1) for x in range(x0, x1))
 
+    def test_ctrl_and_shift_with_mouse_moves_set_the_width_and_the_opacity(self):
+        _, window = self.start(self.picture("moves.png", 400, 300), (400, 300))
+        self.desktop.xdotool("mousemove", 150, 150)
+        self.desktop.xdotool("keydown", "ctrl")
+        self.desktop.xdotool("mousemove", 250, 150)   # x = 200 in the box: width 300
+        self.desktop.xdotool("keyup", "ctrl")
+        self.assertGeometry(window, (50, 50, 300, 225))
+        self.desktop.xdotool("keydown", "shift")
+        self.desktop.xdotool("mousemove", 200, 150)   # x = 150 of 300: floor(127.5) + 20
+        self.desktop.xdotool("keyup", "shift")
+        wait_until(lambda: self.desktop.opacity(window) == 147 * 0x01010101, what="opacity 147")
+
     def test_ctrl_h_hides_and_a_double_click_on_the_red_dot_shows(self):
         app, window = self.start(self.picture("hide.png", 300, 200), (300, 200))
         self.desktop.key("ctrl+h")
