@@ -63,6 +63,16 @@ class Commands(DesktopTestCase):
         wait_until(lambda: self._changed(magnified, 300, 200), what="the picture shrunk back")
         self.assertGeometry(window, (50, 50, 400, 300))
 
+    def test_alt_with_a_mouse_move_magnifies_at_the_pointer(self):
+        _, window = self.start(self.picture("altmove.png", 400, 300), (400, 300))
+        self.desktop.xdotool("mousemove", 150, 150)
+        before = self.desktop.pixels("altmove-before")
+        self.desktop.xdotool("keydown", "alt")
+        self.desktop.xdotool("mousemove", 250, 200)   # x = 200, y = 150 in the box
+        self.desktop.xdotool("keyup", "alt")
+        wait_until(lambda: self._changed(before, 300, 250), what="a magnified picture")
+        self.assertGeometry(window, (50, 50, 400, 300))
+
     def _changed(self, before, x, y):
         now = self.desktop.pixels("pan-now")
         return now if self.desktop.pixel(now, x, y) != self.desktop.pixel(before, x, y) else None
