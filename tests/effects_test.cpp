@@ -12,28 +12,6 @@
 namespace vellora::testing {
 namespace {
 
-// What the pass must make of an image, written out pixel by pixel.
-Image transformed(const Image& in, int kind) {
-    const int w = in.width, h = in.height;
-    Image out(w, h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = in.at(x, y);
-            switch (kind) {
-                case kFlipHorizontal: out.row(y)[w - 1 - x] = p; break;
-                case kFlipVertical: out.row(h - 1 - y)[x] = p; break;
-                case kFlipBoth: out.row(h - 1 - y)[w - 1 - x] = p; break;
-                case kDesaturate: {
-                    const uint32_t r = (p >> 16) & 0xFFu, g = (p >> 8) & 0xFFu, b = p & 0xFFu;
-                    const uint32_t level = (r * 30 + g * 59 + b * 11) / 100;
-                    out.row(y)[x] = 0xFF000000u | level << 16 | level << 8 | level;
-                    break;
-                }
-            }
-        }
-    return out;
-}
-
 ::testing::AssertionResult same_pixels(const Image* actual, const Image& expected) {
     if (!actual) return ::testing::AssertionFailure() << "no decodable picture";
     if (actual->width != expected.width || actual->height != expected.height)
@@ -111,7 +89,7 @@ TEST_F(Effects, EveryCommandByKeyOrMenuShowsTheTransformedPicture) {
             q.start_with(path);
             const Picture loaded = q.box().picture();
             ASSERT_TRUE(equal_pixels(q.surface.snapshot(PictureWindow), before));
-            const Image expected = transformed(before, command.kind);
+            const Image expected = pass_by_rule(before, command.kind);
             ASSERT_FALSE(equal_pixels(expected, before)) << "the fixture must show the change";
 
             q.surface.while_modal([&] { q.surface.mouse_move(EffectsWindow, 画板1, 3, 3); });
@@ -157,7 +135,7 @@ TEST_F(Effects, EveryWayOfStartingThePassInTheEffectsWindow) {
         q.surface.while_modal([&] { trigger.act(q); });
         q.surface.press_key(PictureWindow, kKeyHome);
         if (trigger.runs_the_pass) {
-            EXPECT_TRUE(same_pixels(q.rt.decode(q.box().picture()), transformed(before, kFlipHorizontal)));
+            EXPECT_TRUE(same_pixels(q.rt.decode(q.box().picture()), pass_by_rule(before, kFlipHorizontal)));
         } else {
             // Nothing ran; the window was then closed with Esc.
             EXPECT_TRUE(q.box().picture().same_as(loaded));
@@ -233,7 +211,7 @@ TEST_F(Effects, ShrunkPictureIsTransformedAtItsShownSize) {
     ASSERT_EQ(p.box().height(), 90);
     const Image before = shown();
     effect_by_key(kKeyHome);
-    EXPECT_TRUE(same_pixels(result_pixels(), transformed(before, kFlipHorizontal)));
+    EXPECT_TRUE(same_pixels(result_pixels(), pass_by_rule(before, kFlipHorizontal)));
 }
 
 TEST_F(Effects, RepeatingTheCommandAlternatesSourceAndResultWithoutANewPass) {
@@ -265,7 +243,7 @@ TEST_F(Effects, AfterAnOddNumberOfRepeatsTheNextEffectsFirstRepeatShowsItsResult
 
     effect_by_key(kKeyEnd);  // a new effect on the source
     const Picture vertical = p.box().picture();
-    EXPECT_TRUE(same_pixels(p.rt.decode(vertical), transformed(before, kFlipVertical)));
+    EXPECT_TRUE(same_pixels(p.rt.decode(vertical), pass_by_rule(before, kFlipVertical)));
     EXPECT_TRUE(p.s.effect_source.same_as(loaded));
 
     p.surface.press_key(PictureWindow, kKeyEnd);
@@ -280,12 +258,12 @@ TEST_F(Effects, HorizontalThenVerticalGivesBothMirrorsAndVerticalAgainShowsTheHo
     const Picture horizontal = p.box().picture();
 
     effect_by_key(kKeyEnd);
-    EXPECT_TRUE(same_pixels(result_pixels(), transformed(before, kFlipBoth)));
+    EXPECT_TRUE(same_pixels(result_pixels(), pass_by_rule(before, kFlipBoth)));
     EXPECT_TRUE(p.s.effect_source.same_as(horizontal));
 
     p.surface.press_key(PictureWindow, kKeyEnd);
     EXPECT_TRUE(p.box().picture().same_as(horizontal));
-    EXPECT_TRUE(same_pixels(result_pixels(), transformed(before, kFlipHorizontal)));
+    EXPECT_TRUE(same_pixels(result_pixels(), pass_by_rule(before, kFlipHorizontal)));
 }
 
 TEST_F(Effects, MagnifiedPictureIgnoresEveryEffectCommand) {

@@ -10,6 +10,7 @@
 
 #include "effects/pixel_pass.h"
 #include "platform/image.h"
+#include "support.h"
 
 namespace vellora::testing {
 namespace {
@@ -74,28 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {0xFF4C4C4Cu, 0xFF969696u, 0xFF1C1C1Cu, 0xFFFFFFFFu, 0xFF000000u, 0xFF7C7C7Cu}}),
     [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
-// The pass as the per-pixel rule states it: read (x, y), write the mirrored position or the grey
-// of the same position.
-Image pass_by_rule(const Image& source, int kind) {
-    const int w = source.width, h = source.height;
-    Image target(w, h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = source.at(x, y);
-            switch (kind) {
-                case kFlipHorizontal: target.row(y)[w - 1 - x] = p; break;
-                case kFlipVertical: target.row(h - 1 - y)[x] = p; break;
-                case kFlipBoth: target.row(h - 1 - y)[w - 1 - x] = p; break;
-                case kDesaturate: {
-                    const uint32_t r = (p >> 16) & 0xFFu, g = (p >> 8) & 0xFFu, b = p & 0xFFu;
-                    const uint32_t level = (r * 30 + g * 59 + b * 11) / 100;
-                    target.row(y)[x] = 0xFF000000u | level << 16 | level << 8 | level;
-                    break;
-                }
-            }
-        }
-    return target;
-}
 
 struct Size {
     int width;

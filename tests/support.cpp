@@ -4,6 +4,7 @@
 #include <iterator>
 #include <random>
 
+#include "effects/pixel_pass.h"
 #include "fixtures/pictures.h"
 #include "platform/files.h"
 
@@ -106,6 +107,27 @@ void choose_in_picture_menu(Program& p, const std::string& caption) {
 void choose_in_marker_menu(Program& p, const std::string& caption) {
     p.surface.answer_menu(caption);
     p.surface.right_down(MarkerWindow, kWindowItself, 5, 5);
+}
+
+Image pass_by_rule(const Image& source, int kind) {
+    const int w = source.width, h = source.height;
+    Image target(w, h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = source.at(x, y);
+            switch (kind) {
+                case kFlipHorizontal: target.row(y)[w - 1 - x] = p; break;
+                case kFlipVertical: target.row(h - 1 - y)[x] = p; break;
+                case kFlipBoth: target.row(h - 1 - y)[w - 1 - x] = p; break;
+                case kDesaturate: {
+                    const uint32_t r = (p >> 16) & 0xFFu, g = (p >> 8) & 0xFFu, b = p & 0xFFu;
+                    const uint32_t level = (r * 30 + g * 59 + b * 11) / 100;
+                    target.row(y)[x] = 0xFF000000u | level << 16 | level << 8 | level;
+                    break;
+                }
+            }
+        }
+    return target;
 }
 
 std::optional<int> Program::start() {

@@ -98,6 +98,10 @@ Box window_of(Program& p);  // the picture window
 void choose_in_picture_menu(Program& p, const std::string& caption);
 void choose_in_marker_menu(Program& p, const std::string& caption);
 
+// The effect pass as the per-pixel rule states it: read (x, y), write the mirrored position or
+// the grey of the same position.
+Image pass_by_rule(const Image& source, int kind);
+
 // Runs f and gives the exit code if the program ended inside it.
 template <typename F>
 std::optional<int> exit_code_of(F&& f) {
