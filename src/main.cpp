@@ -1,25 +1,67 @@
 // Vellora on the desktop: the Qt surface over the runtime, the program's handlers over it.
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
+
+#include <cstdio>
 
 #include "app/app_state.h"
 #include "app/lifecycle.h"
+#include "platform/files.h"
 #include "platform/qt/qt_codec.h"
 #include "platform/qt/qt_surface.h"
+#include "platform/qt/session.h"
 #include "ui/wiring.h"
+
+namespace {
+constexpr double kBaseDpi = 96.0;
+
+// One picture pixel must be one device pixel, so Qt works in device pixels; the scale the user
+// asked Qt for (QT_SCALE_FACTOR) goes to the texts alone. Read before the application exists.
+double take_user_scale() {
+    bool ok = false;
+    const double user = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    return ok && user > 0 ? user : 1.0;
+}
+
+// How much larger than at 96 dpi texts show: the desktop's font dpi (Xft.dpi) times the user's
+// scale. Fonts given in points follow the dpi by themselves; the user's scale is added here.
+double text_scale(double user_scale) {
+    if (user_scale != 1.0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(font.pointSizeF() * user_scale);
+        QApplication::setFont(font);
+    }
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+    return std::max(1.0, dpi / kBaseDpi) * user_scale;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     // Positioning and stacking frameless windows needs X11; Wayland forbids both.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!vellora::x_display_reachable()) {
+        std::fprintf(stderr,
+                     "vellora: no X display to show the picture on (DISPLAY=%s); start it from a "
+                     "desktop session, or set DISPLAY to a running X server, e.g. DISPLAY=:0\n",
+                     qgetenv("DISPLAY").constData());
+        return 1;
+    }
+    const double user_scale = take_user_scale();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     vellora::QtCodec codec;
-    vellora::QtSurface surface(codec);
+    vellora::QtSurface surface(codec, text_scale(user_scale));
     vellora::Runtime runtime(surface, codec);
     runtime.set_program_dir(QDir::toNativeSeparators(QApplication::applicationDirPath()).toStdString());
+    runtime.set_config_dir(vellora::user_config_dir());
     static vellora::AppState state(runtime);
     vellora::build_program(state);
+    vellora::end_session_on_signals_and_display_loss(runtime);
     vellora::start_program(state);
     runtime.run_message_loop();
     runtime.exit_program(0);

@@ -99,12 +99,19 @@ private:
     fs::path previous_;
 };
 
-TEST(Folder, PathWithoutSeparatorListsTheCurrentFolder) {
-    Album album;
-    WorkingFolder there(album.dir.path());
+// A relative name in the last-file file is taken from the program's folder, so the program finds
+// its picture wherever it was started from; the working folder holds other pictures of the name.
+TEST(Folder, RelativeLastPathIsTakenFromTheProgramsFolder) {
+    Album elsewhere;
+    WorkingFolder there(elsewhere.dir.path());
     Program p;
+    make_jpeg(p.program_dir.file("a.jpg"), 64, 48);
+    make_jpeg(p.program_dir.file("b.jpg"), 90, 30);
     p.start_with("b.jpg");
-    EXPECT_EQ(p.s.folder_list, (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(p.s.current_path, p.program_dir.file("b.jpg"));
+    EXPECT_EQ(p.s.source_width, 90);
+    EXPECT_EQ(p.s.folder_list, (std::vector<std::string>{p.program_dir.file("a.jpg"),
+                                                         p.program_dir.file("b.jpg")}));
     EXPECT_EQ(p.s.folder_index, 2);
 }
 

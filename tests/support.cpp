@@ -80,6 +80,7 @@ void write_file(const std::string& path, const std::string& content) {
 
 Program::Program() {
     rt.set_program_dir(program_dir.path());
+    rt.set_config_dir(config_dir.path());
     build_program(s);
 }
 

@@ -61,6 +61,7 @@ struct Program {
     Runtime rt{surface, codec};
     AppState s{rt};
     TempDir program_dir;
+    TempDir config_dir;  // the user's folder, for a program folder that cannot be written
 
     Program();
     std::string last_file() const { return program_dir.file("上次文件.txt"); }

@@ -99,8 +99,8 @@ TEST_F(TransparencyTest, MakeOpaqueSetsAlphaToFullAndAppliesIt) {
     }
 }
 
-// alpha = floor(x / 800 × 255) + 20, capped at 255; an x left of the box is held at 0, not
-// wrapped round as a byte. Consecutive rows differ, so a move that did nothing would show.
+// alpha = floor(x / 800 × 255) + 20, capped at 255; an x left of the box (the pointer leaves the
+// window while a button is held) gives the least, 20, so the window never turns invisible. Consecutive rows differ, so a move that did nothing would show.
 TEST_F(TransparencyTest, ShiftMoveSetsAlphaFromThePointerAcrossTheWindowWidth) {
     struct Case {
         int x;
@@ -113,8 +113,8 @@ TEST_F(TransparencyTest, ShiftMoveSetsAlphaFromThePointerAcrossTheWindowWidth) {
         {1600, 255},  // a magnified box reaches past the window: the cap holds
         {737, 254},   // just below 235/255 of the width
         {400, 147},
-        {-100, 0},  // -32 + 20 would wrap to 244
-        {-10, 16},  // below 20, still in range
+        {-100, 20},  // -32 + 20 would be below 0 and wrap to 244 as a byte
+        {-10, 20},   // 16 would be fainter than the left edge gives
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("x " + std::to_string(c.x));
@@ -143,7 +143,7 @@ TEST(Transparency, RecreatedWindowShowsThePreviousAlphaWhileAlphaReadsFull) {
     const Case cases[] = {
         {"released from click-through", 336, release, 127},
         {"closed with Esc, shown from the red dot", 336, close_and_show, 127},
-        {"alpha 0 is shown opaque", -100, release, 255},
+        {"a pointer left of the box gave the least", -100, release, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

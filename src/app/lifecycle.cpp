@@ -19,7 +19,8 @@ void restore_last_picture(AppState& s) {
         open_picture(s);
         return;
     }
-    s.current_path = read_file_text(last_file_path(s));
+    // A relative path is taken from the program's folder, wherever the program was started.
+    s.current_path = resolved_from(s.rt.program_dir(), read_file_text(last_file_path(s)));
     Picture picture = read_usable_picture(s, s.current_path);
     if (picture.empty()) {
         open_picture(s);
@@ -82,11 +83,24 @@ void on_picture_destroyed(AppState& s) {
     s.saved_bounds = {window.left(), window.top(), window.width(), window.height()};
 }
 
+namespace {
+// Beside the program, as a portable copy keeps it; in the user's own folder when the program's
+// folder cannot be written (an installed copy).
+std::string last_file_folder(const AppState& s) {
+    const std::string& beside = s.rt.program_dir();
+    return folder_writable(beside) || s.rt.config_dir().empty() ? beside : s.rt.config_dir();
+}
+}  // namespace
+
 std::string last_file_path(const AppState& s) {
-    return s.rt.program_dir() + kPathSeparator + kLastFileName;
+    return last_file_folder(s) + kPathSeparator + kLastFileName;
 }
 
-void write_last_file(AppState& s) { write_file_text(last_file_path(s), s.current_path); }
+void write_last_file(AppState& s) {
+    const std::string folder = last_file_folder(s);
+    if (folder != s.rt.program_dir()) make_folders(folder);
+    write_file_text(folder + kPathSeparator + kLastFileName, s.current_path);
+}
 
 void close_and_exit(AppState& s) {
     write_last_file(s);

@@ -82,8 +82,10 @@ void on_marker_moved(AppState& s) {
         picture.set_left(marker.left() + kMarkerOffset);
         picture.set_top(marker.top() + kMarkerOffset);
     }
-    if (marker.left() < 0) marker.set_left(0);
-    if (marker.top() < 0) marker.set_top(0);
+    // Not past the desktop's left and top edges (0, 0 on a single screen).
+    const Bounds desktop = s.rt.desktop();
+    if (marker.left() < desktop.left) marker.set_left(desktop.left);
+    if (marker.top() < desktop.top) marker.set_top(desktop.top);
 }
 
 void place_marker(AppState& s) {

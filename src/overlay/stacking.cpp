@@ -12,6 +12,7 @@ void toggle_always_on_top(AppState& s) {
 
 void toggle_avoidance(AppState& s) { s.avoid_mode = s.avoid_mode == 1 ? 0 : 1; }
 
+// The window stops at the edges of the monitor that shows most of it.
 void avoid_pointer(AppState& s, int x, int y) {
     constexpr int kStep = 5;
     WindowProps window = s.rt.window(PictureWindow);
@@ -20,21 +21,25 @@ void avoid_pointer(AppState& s, int x, int y) {
     const int hx = floor_int(picture.width() / 2.0);
     if (x > hx) {
         window.set_left(window.left() - kStep);
-        if (window.left() < 0) window.set_left(0);
+        const Bounds monitor = s.rt.monitor_of(PictureWindow);
+        if (window.left() < monitor.left) window.set_left(monitor.left);
     } else {
         window.set_left(window.left() + kStep);
-        if (window.left() + window.width() > s.rt.screen_width())
-            window.set_left(s.rt.screen_width() - window.width());
+        const Bounds monitor = s.rt.monitor_of(PictureWindow);
+        if (window.left() + window.width() > right_of(monitor))
+            window.set_left(right_of(monitor) - window.width());
     }
 
     const int hy = floor_int(picture.height() / 2.0);
     if (y > hy) {
         window.set_top(window.top() - kStep);
-        if (window.top() < 0) window.set_top(0);
+        const Bounds monitor = s.rt.monitor_of(PictureWindow);
+        if (window.top() < monitor.top) window.set_top(monitor.top);
     } else {
         window.set_top(window.top() + kStep);
-        if (window.top() + window.height() > s.rt.screen_height())
-            window.set_top(s.rt.screen_height() - window.height());
+        const Bounds monitor = s.rt.monitor_of(PictureWindow);
+        if (window.top() + window.height() > bottom_of(monitor))
+            window.set_top(bottom_of(monitor) - window.height());
     }
 }
 

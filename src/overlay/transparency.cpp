@@ -23,10 +23,15 @@ void apply_digit_opacity(AppState& s, int key) {
     apply_opacity(s, key == kKey0 ? 255 : 25 * (key - kKey0));
 }
 
+namespace {
+constexpr int kLeastPointerOpacity = 20;
+}  // namespace
+
 void set_opacity_from_pointer(AppState& s, int x) {
     const int p = floor_int(static_cast<double>(x) / s.rt.window(PictureWindow).width() * 255);
-    // A pointer left of the box (possible while magnified) stays at 0 rather than wrapping.
-    s.alpha = std::clamp(p + 20, 0, 255);
+    // The least is 20, what the left edge gives: with a button held the pointer can leave the
+    // window to the left, and the window must never become invisible.
+    s.alpha = std::clamp(p + kLeastPointerOpacity, kLeastPointerOpacity, 255);
     apply_opacity(s, s.alpha);
 }
 

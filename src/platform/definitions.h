@@ -66,6 +66,9 @@ struct WindowDef {
     Picture background_picture;     // drawn from the top-left corner
     Picture icon;
     bool in_taskbar = true;
+    // Laid out for its texts: a screen that shows texts larger (HiDPI) shows the whole window
+    // larger by the same factor. Windows that show pictures keep one pixel per device pixel.
+    bool sized_for_text = false;
     std::vector<ControlDef> controls;  // back to front: later controls lie over earlier ones
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace vellora {
@@ -92,6 +95,47 @@ bool write_file_text(const std::string& path, const std::string& text) {
     fs::rename(temporary, target, ec);
     if (ec) fs::remove(temporary, ec);
     return !ec;
+}
+
+#ifdef _WIN32
+bool folder_writable(const std::string& folder) {
+    // Rights on Windows are more than a mode: try it, with a file that goes again on closing.
+    std::wstring probe = (native_path(folder) / L".vellora-write-probe").wstring();
+    HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
+std::string user_config_dir() {
+    const wchar_t* app_data = _wgetenv(L"APPDATA");
+    if (!app_data || !*app_data) return {};
+    return utf8_name(fs::path(app_data) / L"Vellora");
+}
+#else
+bool folder_writable(const std::string& folder) {
+    return !folder.empty() && access(folder.c_str(), W_OK) == 0;
+}
+
+std::string user_config_dir() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/vellora";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.config/vellora";
+    return {};
+}
+#endif
+
+bool make_folders(const std::string& folder) {
+    std::error_code ec;
+    fs::create_directories(native_path(folder), ec);
+    return fs::is_directory(native_path(folder), ec);
+}
+
+std::string resolved_from(const std::string& folder, const std::string& path) {
+    if (path.empty() || native_path(path).is_absolute()) return path;
+    return utf8_name(native_path(folder) / native_path(path));
 }
 
 std::string FileSearch::find_first(const std::string& pattern) {

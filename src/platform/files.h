@@ -21,6 +21,16 @@ std::string read_file_text(const std::string& path);
 // it, so a crash or a full disk leaves the old content rather than an empty or partial file.
 bool write_file_text(const std::string& path, const std::string& text);
 
+// A file can be made in the folder (the user may write there, the disk is not read-only).
+bool folder_writable(const std::string& folder);
+// Makes the folder and those above it where they are missing; true when it then exists.
+bool make_folders(const std::string& folder);
+// path as it stands when absolute, else taken from folder.
+std::string resolved_from(const std::string& folder, const std::string& path);
+// The user's folder for this program's files: $XDG_CONFIG_HOME/vellora (~/.config/vellora) on
+// Linux, %APPDATA%\Vellora on Windows; empty when the system names none.
+std::string user_config_dir();
+
 // The names of a folder in byte order: find_first takes a pattern "<folder>*.*" (an empty folder
 // part means the current folder) and gives the first bare name, find_next the following ones,
 // "" when none is left.

@@ -23,6 +23,12 @@ bool is_draggable(const ControlState* control) {
 
 constexpr uint32_t kBoardBackground = 0xFFF0F0F0u;
 
+// What counts as a monitor when the system reports none.
+constexpr Bounds kOneScreen{0, 0, 1920, 1080};
+
+// How soon the system must put a window back for that to count as refusing a correction.
+constexpr std::chrono::seconds kRefusalTime{1};
+
 // Draws image at the board's top-left corner, unscaled, over a cleared board.
 void paint_board(Image& board, const Image* image) {
     std::fill(board.pixels.begin(), board.pixels.end(), kBoardBackground);
@@ -350,6 +356,17 @@ bool Runtime::run_open_dialog(WindowId window, std::string_view dialog) {
     return true;
 }
 
+std::vector<Bounds> Runtime::monitors() const {
+    std::vector<Bounds> found = surface_.monitors();
+    if (found.empty()) found.push_back(kOneScreen);
+    return found;
+}
+
+Bounds Runtime::monitor_of(WindowId id) const {
+    const WindowState* s = state(id);
+    return monitor_holding(monitors(), s ? s->bounds : Bounds{});
+}
+
 int Runtime::picture_file_width(const std::string& path) {
     auto size = codec_.measure(path);
     return size ? size->width : 0;
@@ -503,6 +520,27 @@ void Runtime::user_wheel(WindowId id, std::string_view control, int delta, int m
 
 void Runtime::user_button_click(WindowId id, std::string_view control) {
     if (accepts_input(id)) raise(id, control, Event::Clicked);
+}
+
+void Runtime::system_placed_window(WindowId id, Bounds shown) {
+    WindowState* s = live(id);
+    if (!s || s->being_destroyed || s->bounds == shown) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (s->correction && s->correction->refused == shown && now - s->correction->at < kRefusalTime) {
+        // The rules moved it, the system put it back: what the screen shows wins, without
+        // running the rules into the same answer again.
+        s->correction.reset();
+        s->bounds = shown;
+        return;
+    }
+    s->correction.reset();
+    write_window_bounds(id, shown);
+    if ((s = live(id)) && !(s->bounds == shown)) s->correction = WindowState::Correction{shown, now};
+}
+
+void Runtime::end_session() {
+    if (session_end_) session_end_();
+    exit_program(0);
 }
 
 }  // namespace vellora

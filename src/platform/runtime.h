@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/screens.h"
 #include "platform/surface.h"
 #include "platform/user32.h"
 
@@ -45,6 +47,13 @@ struct WindowState {
     std::vector<ControlState> controls;
     std::unique_ptr<NativeWindow> handle;
     bool being_destroyed = false;
+    // Bounds the system gave the window that its moved or size-changed rules then changed, and
+    // when. The system putting it straight back there refuses the change, and the model takes it.
+    struct Correction {
+        Bounds refused;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::optional<Correction> correction;
 
     // What the window shows: the layered alpha, or opaque while the window is not layered.
     int shown_opacity() const { return (ex_style & WS_EX_LAYERED) ? layered_alpha : 255; }
@@ -132,6 +141,9 @@ public:
     void on_menu(MenuId menu, std::string_view caption, std::function<void()> handler);
     void set_exit_routine(std::function<void()> routine);
     void set_program_dir(std::string dir) { program_dir_ = std::move(dir); }
+    void set_config_dir(std::string dir) { config_dir_ = std::move(dir); }
+    // What ends the program when the session ends (log-out, a signal, the display lost).
+    void set_session_end(std::function<void()> handler) { session_end_ = std::move(handler); }
 
     // Window operations.
     void load_window(WindowId id, bool modal);
@@ -143,9 +155,15 @@ public:
     NativeHandle native_handle(WindowId id);
     void popup_menu(WindowId owner, MenuId menu);
     bool run_open_dialog(WindowId window, std::string_view dialog);
-    int screen_width() const { return surface_.screen_width(); }
-    int screen_height() const { return surface_.screen_height(); }
+    // The monitors (at least one), the rectangle they span, and the one that shows most of a
+    // window (the nearest one when none shows any of it).
+    std::vector<Bounds> monitors() const;
+    Bounds desktop() const { return desktop_of(monitors()); }
+    Bounds monitor_of(WindowId id) const;
     const std::string& program_dir() const { return program_dir_; }
+    // The user's own folder for this program's files, for when the program's folder is not
+    // writable (an installed copy).
+    const std::string& config_dir() const { return config_dir_; }
 
     WindowProps window(WindowId id) { return WindowProps(*this, id); }
     ControlProps control(WindowId id, std::string_view name) { return ControlProps(*this, id, name); }
@@ -190,6 +208,12 @@ public:
     void user_double_click(WindowId id, std::string_view control, int x, int y, int modifiers);
     void user_wheel(WindowId id, std::string_view control, int delta, int modifiers);
     void user_button_click(WindowId id, std::string_view control);
+    // The window shows at these bounds although the program did not put it there: the window
+    // manager, the keyboard, snapping, a screen change or another program moved or resized it,
+    // or the system adjusted a write of the program's.
+    void system_placed_window(WindowId id, Bounds shown);
+    // The session ends: the program ends as it does when the user closes it.
+    [[noreturn]] void end_session();
 
 private:
     friend class WindowProps;
@@ -229,6 +253,8 @@ private:
     std::function<void()> exit_routine_;
     bool exit_routine_ran_ = false;
     std::string program_dir_;
+    std::string config_dir_;
+    std::function<void()> session_end_;
     FileSearch search_;
     std::optional<Drag> drag_;
     std::vector<WindowId> modal_;  // the modal windows open, innermost last

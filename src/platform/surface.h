@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/definitions.h"
 #include "platform/image.h"
@@ -39,8 +40,8 @@ public:
                                                        const std::string& file_name) = 0;
 
     virtual Image snapshot(WindowId id) = 0;
-    virtual int screen_width() const = 0;
-    virtual int screen_height() const = 0;
+    // The monitors in device pixels, the primary one first.
+    virtual std::vector<Bounds> monitors() const = 0;
 
     // Delivers user events until done() holds.
     virtual void run_until(const std::function<bool()>& done) = 0;

@@ -71,6 +71,7 @@ WindowDef help_window_def() {
     w.id = HelpWindow;
     w.name = "HelpWindow";
     w.bounds = {50, 50, 326, 176};
+    w.sized_for_text = true;
     w.title = "帮助信息";
 
     ControlDef group = control(分组框1, ControlKind::GroupBox, {7, -1, 312, 121});

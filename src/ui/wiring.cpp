@@ -105,6 +105,8 @@ void build_program(AppState& s) {
                 [&s, handler = row.handler](const EventArgs& e) { handler(s, e); });
     for (const MenuRow& row : kMenuTable)
         s.rt.on_menu(row.menu, row.caption, [&s, handler = row.handler] { handler(s); });
+    // Logging out, a signal or a lost display end the program as closing the picture does.
+    s.rt.set_session_end([&s] { close_and_exit(s); });
 }
 
 }  // namespace vellora

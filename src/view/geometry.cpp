@@ -23,21 +23,39 @@ void fit_picture_to_window(AppState& s) {
     picture.set_top(0);
     if (window.width() < kNarrowestWindow) window.set_width(kNarrowestWindow);
     picture.set_width(window.width());
-    picture.set_height(floor_int(widened(s.aspect) * picture.width()));
+    // A picture that was never measured has no aspect: the window keeps its height.
+    picture.set_height(s.aspect != 0.0f ? floor_int(widened(s.aspect) * picture.width())
+                                        : window.height());
     window.set_height(picture.height());
     s.fit_width = picture.width();
 }
 
-void keep_window_on_screen(AppState& s) {
+namespace {
+// Pulls a window that left the area back so that 10 pixels of it lie inside the area's left and
+// top edges; past the right and bottom edges only once its left (top) edge lies beyond them.
+void keep_window_in(AppState& s, const Bounds& area) {
     WindowProps window = window_of(s);
-    const int screen_width = s.rt.screen_width();
-    const int screen_height = s.rt.screen_height();
-    if (window.left() > screen_width) window.set_left(screen_width - kOnScreenMargin);
-    if (window.left() < kOnScreenMargin - window.width())
-        window.set_left(kOnScreenMargin - window.width());
-    if (window.top() > screen_height) window.set_top(screen_height - kOnScreenMargin);
-    if (window.top() < kOnScreenMargin - window.height())
-        window.set_top(kOnScreenMargin - window.height());
+    if (window.left() > right_of(area)) window.set_left(right_of(area) - kOnScreenMargin);
+    if (window.left() < area.left + kOnScreenMargin - window.width())
+        window.set_left(area.left + kOnScreenMargin - window.width());
+    if (window.top() > bottom_of(area)) window.set_top(bottom_of(area) - kOnScreenMargin);
+    if (window.top() < area.top + kOnScreenMargin - window.height())
+        window.set_top(area.top + kOnScreenMargin - window.height());
+}
+
+Bounds window_bounds(AppState& s) {
+    WindowProps w = window_of(s);
+    return {w.left(), w.top(), w.width(), w.height()};
+}
+}  // namespace
+
+// The desktop first; a window then left in a corner of it that no monitor shows (monitors of
+// different sizes) comes back to the nearest monitor.
+void keep_window_on_screen(AppState& s) {
+    keep_window_in(s, s.rt.desktop());
+    const std::vector<Bounds> monitors = s.rt.monitors();
+    if (!shown_by_a_monitor(monitors, window_bounds(s)))
+        keep_window_in(s, monitor_holding(monitors, window_bounds(s)));
 }
 
 void shrink_window_by_quarter(AppState& s) {
@@ -49,7 +67,8 @@ void shrink_window_by_quarter(AppState& s) {
 void grow_window_by_quarter(AppState& s) {
     WindowProps window = window_of(s);
     window.set_width(floor_int(window.width() + window.width() / 4.0));
-    if (window.width() > s.rt.screen_width()) window.set_width(s.rt.screen_width());
+    const int monitor_width = s.rt.monitor_of(PictureWindow).width;
+    if (window.width() > monitor_width) window.set_width(monitor_width);
 }
 
 void change_window_width(AppState& s, int delta) {

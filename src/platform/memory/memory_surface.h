@@ -48,10 +48,10 @@ public:
     void answer_dialog(std::optional<std::string> path) { dialog_answers_.push_back(std::move(path)); }
     void answer_menu(std::optional<std::string> caption) { menu_answers_.push_back(std::move(caption)); }
     void while_modal(std::function<void()> action) { modal_actions_.push_back(std::move(action)); }
-    void set_screen_size(int width, int height) {
-        screen_width_ = width;
-        screen_height_ = height;
-    }
+    void set_screen_size(int width, int height) { monitors_ = {{0, 0, width, height}}; }
+    void set_monitors(std::vector<Bounds> monitors) { monitors_ = std::move(monitors); }
+    // The window manager (or the keyboard, snapping, another program) puts the window there.
+    void place_by_system(WindowId id, Bounds shown) { rt_->system_placed_window(id, shown); }
 
     // What was shown.
     const std::vector<DialogShown>& dialogs() const { return dialogs_; }
@@ -71,8 +71,7 @@ public:
     std::optional<std::string> run_open_dialog(const ControlDef& dialog,
                                                const std::string& file_name) override;
     Image snapshot(WindowId id) override;
-    int screen_width() const override { return screen_width_; }
-    int screen_height() const override { return screen_height_; }
+    std::vector<Bounds> monitors() const override { return monitors_; }
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override {}
     [[noreturn]] void end_process(int code) override { throw ProgramEnded{code}; }
@@ -83,8 +82,7 @@ private:
 
     Codec& codec_;
     Runtime* rt_ = nullptr;
-    int screen_width_ = 1920;
-    int screen_height_ = 1080;
+    std::vector<Bounds> monitors_{{0, 0, 1920, 1080}};
     std::optional<WindowId> focused_;
     std::vector<WindowId> created_;
     std::deque<std::optional<std::string>> dialog_answers_;

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -149,7 +150,29 @@ QStringList name_filters(const std::string& filter) {
 
 }  // namespace
 
-QtSurface::QtSurface(Codec& codec) : codec_(codec) {}
+QtSurface::QtSurface(Codec& codec, double text_scale) : codec_(codec), text_scale_(text_scale) {}
+
+double QtSurface::scale_of(WindowId id) const { return state(id).def->sized_for_text ? text_scale_ : 1.0; }
+
+namespace {
+int scaled(int v, double scale) { return static_cast<int>(std::lround(v * scale)); }
+}  // namespace
+
+// Labels over a picture carry text alone, so they grow with the texts wherever they lie.
+QRect QtSurface::shown_control(WindowId id, const ControlState& c) const {
+    const double scale = c.def->kind == ControlKind::TransparentLabel ? text_scale_ : scale_of(id);
+    const Bounds& b = c.bounds;
+    return QRect(scaled(b.left, scale), scaled(b.top, scale), std::max(scaled(b.width, scale), 0),
+                 std::max(scaled(b.height, scale), 0));
+}
+
+// The program's values may be 0 or negative; X shows at least one pixel.
+QRect QtSurface::shown_window(WindowId id) const {
+    const Bounds& b = state(id).bounds;
+    const double scale = scale_of(id);
+    return QRect(b.left, b.top, std::max(scaled(b.width, scale), 1),
+                 std::max(scaled(b.height, scale), 1));
+}
 
 QtSurface::~QtSurface() {
     for (Live& live : live_) delete live.window;
@@ -204,7 +227,7 @@ QWidget* QtSurface::build_control(WindowId id, const WindowState& s, size_t inde
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             QFont font = label->font();
-            font.setPixelSize(kLabelPixelSize);
+            font.setPixelSize(scaled(kLabelPixelSize, text_scale_));
             label->setFont(font);
             if (def.text_colour) {
                 QPalette palette = label->palette();
@@ -256,8 +279,7 @@ QWidget* QtSurface::build_control(WindowId id, const WindowState& s, size_t inde
         case ControlKind::OpenDialog:
             return nullptr;
     }
-    widget->setGeometry(c.bounds.left, c.bounds.top, std::max(c.bounds.width, 0),
-                        std::max(c.bounds.height, 0));
+    widget->setGeometry(shown_control(id, c));
     widget->setVisible(c.visible != 0);
     if (mouse) {
         widget->setMouseTracking(true);
@@ -283,10 +305,21 @@ void QtSurface::destroy_window(WindowId id) {
 }
 
 void QtSurface::apply_geometry(WindowId id) {
-    const Bounds& b = state(id).bounds;
-    // The program's values may be 0 or negative; X shows at least one pixel.
-    live_[static_cast<size_t>(id)].window->setGeometry(b.left, b.top, std::max(b.width, 1),
-                                                       std::max(b.height, 1));
+    applying_geometry_ = true;
+    live_[static_cast<size_t>(id)].window->setGeometry(shown_window(id));
+    applying_geometry_ = false;
+}
+
+// A move or resize that the program did not make (the window manager, the keyboard, another
+// program) or that the window manager made differently: the runtime takes what the screen shows.
+void QtSurface::report_system_placement(WindowId id) {
+    QWidget* w = live_[static_cast<size_t>(id)].window;
+    if (applying_geometry_ || !w || !w->isVisible()) return;
+    const QRect shown = w->geometry();
+    if (shown == shown_window(id)) return;
+    const double scale = scale_of(id);
+    rt_->system_placed_window(id, {shown.x(), shown.y(), scaled(shown.width(), 1 / scale),
+                                   scaled(shown.height(), 1 / scale)});
 }
 
 void QtSurface::apply_x_state(WindowId id) {
@@ -338,8 +371,7 @@ void QtSurface::control_changed(WindowId id, size_t index, ControlChange change)
     const ControlState& c = state(id).controls[index];
     switch (change) {
         case ControlChange::Geometry:
-            widget->setGeometry(c.bounds.left, c.bounds.top, std::max(c.bounds.width, 0),
-                                std::max(c.bounds.height, 0));
+            widget->setGeometry(shown_control(id, c));
             break;
         case ControlChange::Visible:
             widget->setVisible(c.visible != 0);
@@ -408,10 +440,18 @@ Image QtSurface::snapshot(WindowId id) {
     return w ? image_from(w->grab().toImage()) : Image();
 }
 
-int QtSurface::screen_width() const { return QGuiApplication::primaryScreen()->geometry().width(); }
-
-int QtSurface::screen_height() const {
-    return QGuiApplication::primaryScreen()->geometry().height();
+std::vector<Bounds> QtSurface::monitors() const {
+    std::vector<Bounds> found;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        const Bounds b{g.x(), g.y(), g.width(), g.height()};
+        if (screen == primary)
+            found.insert(found.begin(), b);
+        else
+            found.push_back(b);
+    }
+    return found;
 }
 
 void QtSurface::run_until(const std::function<bool()>& done) {
@@ -488,6 +528,10 @@ void QtSurface::route(const Target& t, QObject* watched, QEvent* event, bool& co
                             modifier_state(e->modifiers()));
             return;
         }
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (t.control.empty()) report_system_placement(t.window);
+            return;
         case QEvent::WindowActivate:
             if (t.control.empty()) focus_owner_ = t.window;
             return;

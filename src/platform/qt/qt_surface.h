@@ -18,7 +18,9 @@ namespace vellora {
 
 class QtSurface : public QObject, public Surface {
 public:
-    explicit QtSurface(Codec& codec);
+    // text_scale: how much larger than at 96 dpi the desktop shows texts (Xft.dpi, the user's
+    // QT_SCALE_FACTOR); Qt itself works in device pixels.
+    QtSurface(Codec& codec, double text_scale);
     ~QtSurface() override;
 
     void attach(Runtime& runtime) override { rt_ = &runtime; }
@@ -33,8 +35,7 @@ public:
     std::optional<std::string> run_open_dialog(const ControlDef& dialog,
                                                const std::string& file_name) override;
     Image snapshot(WindowId id) override;
-    int screen_width() const override;
-    int screen_height() const override;
+    std::vector<Bounds> monitors() const override;
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override;
     [[noreturn]] void end_process(int code) override;
@@ -54,14 +55,20 @@ private:
 
     const WindowState& state(WindowId id) const { return *rt_->state(id); }
     QWidget* build_control(WindowId id, const WindowState& s, size_t index);
+    double scale_of(WindowId id) const;
+    QRect shown_control(WindowId id, const ControlState& c) const;
+    QRect shown_window(WindowId id) const;
     void apply_geometry(WindowId id);
+    void report_system_placement(WindowId id);
     void apply_control(WindowId id, size_t index, ControlChange change);
     void apply_x_state(WindowId id);
     void take_focus_if_owner(WindowId id);
     void route(const Target& target, QObject* watched, QEvent* event, bool& consumed);
 
     Codec& codec_;
+    double text_scale_;
     Runtime* rt_ = nullptr;
+    bool applying_geometry_ = false;  // Qt echoes our own moves and resizes at once
     std::array<Live, kWindowCount> live_;
     std::map<QObject*, Target> targets_;
     std::optional<WindowId> focus_owner_;
