@@ -181,19 +181,24 @@ class ClickLogger:
 
 
 class Vellora:
-    """The program, copied into a program folder of its own so its last-file file is private."""
+    """The program, copied into a program folder of its own so its last-file file is private.
+    Given a folder, the program runs from there as it is (an installed copy); given a user, it
+    runs as that user with env added to the desktop's environment."""
 
-    def __init__(self, desktop, last_path=None, last_raw=None):
+    def __init__(self, desktop, last_path=None, last_raw=None, folder=None, user=None, env=None):
         self.desktop = desktop
-        self.folder = tempfile.mkdtemp(prefix="vellora-e2e-")
+        self.own_folder = folder is None
+        self.folder = folder or tempfile.mkdtemp(prefix="vellora-e2e-")
         self.binary = os.path.join(self.folder, "vellora")
-        shutil.copy2(BINARY, self.binary)
+        if self.own_folder:
+            shutil.copy2(BINARY, self.binary)
         if last_path is not None:
             self.write_last_file(last_path)
         elif last_raw is not None:
             with open(self.last_file, "wb") as f:
                 f.write(last_raw)
-        self.process = subprocess.Popen([self.binary], cwd=self.folder, env=desktop.env,
+        argv = [self.binary] if user is None else ["runuser", "-u", user, "--", self.binary]
+        self.process = subprocess.Popen(argv, cwd=self.folder, env=dict(desktop.env, **(env or {})),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     @property
@@ -225,7 +230,8 @@ class Vellora:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait(timeout=5)
-        shutil.rmtree(self.folder, ignore_errors=True)
+        if self.own_folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def make_picture(path, width, height, draw="gradient:navy-gold"):
@@ -240,10 +246,11 @@ class DesktopTestCase(unittest.TestCase):
     """One display per test class; a fresh program per test."""
 
     compositor = True
+    screen = (1280, 800)
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop(compositor=cls.compositor).start()
+        cls.desktop = Desktop(*cls.screen, compositor=cls.compositor).start()
         cls.pictures = tempfile.mkdtemp(prefix="vellora-pictures-")
 
     @classmethod

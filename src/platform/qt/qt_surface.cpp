@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,10 @@ namespace vellora {
 namespace {
 
 constexpr int kLabelPixelSize = 11;
+// How long the window manager may take to answer a move or resize of the program's.
+constexpr std::chrono::milliseconds kAnswerTime{1000};
+// How long after the program's last move or resize the answers count as settled.
+constexpr std::chrono::milliseconds kSettleTime{250};
 
 QString qstr(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -192,6 +197,10 @@ void QtSurface::create_window(WindowId id) {
 
     Live& live = live_[static_cast<size_t>(id)];
     live.window = w;
+    live.settling = new QTimer(w);
+    live.settling->setSingleShot(true);
+    live.settling->setInterval(kSettleTime);
+    QObject::connect(live.settling, &QTimer::timeout, this, [this, id] { report_system_placement(id); });
     live.controls.assign(s.controls.size(), nullptr);
     for (size_t i = 0; i < s.controls.size(); ++i) live.controls[i] = build_control(id, s, i);
     apply_geometry(id);
@@ -297,6 +306,7 @@ void QtSurface::destroy_window(WindowId id) {
     if (!live.window) return;
     for (QWidget* control : live.controls) targets_.erase(control);
     targets_.erase(live.window);
+    live.settling->stop();
     live.window->hide();
     live.window->removeEventFilter(this);
     live.window->deleteLater();  // it may be the widget whose event is being handled
@@ -305,18 +315,35 @@ void QtSurface::destroy_window(WindowId id) {
 }
 
 void QtSurface::apply_geometry(WindowId id) {
-    applying_geometry_ = true;
-    live_[static_cast<size_t>(id)].window->setGeometry(shown_window(id));
-    applying_geometry_ = false;
+    Live& live = live_[static_cast<size_t>(id)];
+    const QRect shown = shown_window(id);
+    const auto now = std::chrono::steady_clock::now();
+    while (!live.requested.empty() && now - live.requested.front().second > kAnswerTime)
+        live.requested.pop_front();
+    live.requested.emplace_back(shown, now);
+    live.window->setGeometry(shown);
+    live.settling->start();
 }
 
 // A move or resize that the program did not make (the window manager, the keyboard, another
 // program) or that the window manager made differently: the runtime takes what the screen shows.
 void QtSurface::report_system_placement(WindowId id) {
-    QWidget* w = live_[static_cast<size_t>(id)].window;
-    if (applying_geometry_ || !w || !w->isVisible()) return;
+    Live& live = live_[static_cast<size_t>(id)];
+    QWidget* w = live.window;
+    if (!w || !w->isVisible()) return;
     const QRect shown = w->geometry();
-    if (shown == shown_window(id)) return;
+    if (shown == shown_window(id)) {
+        live.mapping = false;
+        return;
+    }
+    if (live.settling->isActive()) {
+        // Right after mapping, the window manager shows the window in passing at places it
+        // will leave again; where it comes to rest is known once the answers have settled.
+        if (live.mapping) return;
+        for (const auto& [asked, at] : live.requested)
+            if (asked == shown) return;
+    }
+    live.mapping = false;
     const double scale = scale_of(id);
     rt_->system_placed_window(id, {shown.x(), shown.y(), scaled(shown.width(), 1 / scale),
                                    scaled(shown.height(), 1 / scale)});
@@ -340,6 +367,7 @@ void QtSurface::window_changed(WindowId id, WindowChange change) {
             break;
         case WindowChange::Visible:
             if (s.visible) {
+                live_[static_cast<size_t>(id)].mapping = true;
                 w->show();
                 apply_geometry(id);
                 apply_x_state(id);  // a re-created X window has lost them

@@ -4,8 +4,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <array>
+#include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +54,13 @@ private:
     struct Live {
         QWidget* window = nullptr;
         std::vector<QWidget*> controls;  // by the runtime's control index; null when not drawn
+        // The window manager answers the program's moves and resizes late, one answer per
+        // step of a drag, so an answer may show an earlier step: what the program asked for
+        // lately is no news. Once the answers have settled, what the screen shows is compared
+        // with the model again, for a window manager that adjusted the last one.
+        std::deque<std::pair<QRect, std::chrono::steady_clock::time_point>> requested;
+        QTimer* settling = nullptr;
+        bool mapping = false;  // shown, and not yet seen where the program put it
     };
 
     const WindowState& state(WindowId id) const { return *rt_->state(id); }
@@ -68,7 +78,6 @@ private:
     Codec& codec_;
     double text_scale_;
     Runtime* rt_ = nullptr;
-    bool applying_geometry_ = false;  // Qt echoes our own moves and resizes at once
     std::array<Live, kWindowCount> live_;
     std::map<QObject*, Target> targets_;
     std::optional<WindowId> focus_owner_;
