@@ -107,6 +107,7 @@ const Goal kGoals[] = {
     {"PixelPass/both", "PixelPass/memcpy", 1.5},
     {"PixelPass/grey", "PixelPass/memcpy", 2.0},
     {"PictureScaling/one_step", "PictureScaling/full_rescale", 0.1},
+    {"Decode/into_runtime_image", "Decode/qt_reader_alone", 1.1},
 };
 
 void print_ratios(const std::map<std::string, double>& fastest) {

@@ -21,11 +21,23 @@ std::optional<PixelSize> QtCodec::measure(const std::string& path) {
     return PixelSize{size.width(), size.height()};
 }
 
+// Decodes straight into the runtime's image where the reader's format is ours already (colour
+// JPEGs and most BMPs give opaque RGB32, which is ARGB32 with full alpha): no second buffer, no
+// conversion, no copy. Other formats are converted once.
 std::optional<Image> QtCodec::decode_bytes(const std::string& bytes) {
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (reader.imageFormat() == QImage::Format_RGB32 && size.isValid() && !size.isEmpty()) {
+        Image out(size.width(), size.height());
+        QImage into(reinterpret_cast<uchar*>(out.pixels.data()), out.width, out.height,
+                    static_cast<qsizetype>(out.width) * 4, QImage::Format_RGB32);
+        if (!reader.read(&into) || into.isNull()) return std::nullopt;
+        if (into.constBits() == reinterpret_cast<const uchar*>(out.pixels.data())) return out;
+        return image_from(into);  // the reader chose a buffer of its own after all
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull()) return std::nullopt;
     return image_from(image);
@@ -43,7 +55,10 @@ QImage qimage_view(const Image& image) {
 }
 
 Image image_from(const QImage& image) {
-    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    // Opaque RGB32 is ARGB32 already, bit for bit.
+    const QImage argb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                            ? image
+                            : image.convertToFormat(QImage::Format_ARGB32);
     Image out(argb.width(), argb.height());
     for (int y = 0; y < out.height; ++y) {
         const auto* line = reinterpret_cast<const uint32_t*>(argb.constScanLine(y));
