@@ -212,5 +212,40 @@ TEST_F(Geometry, SizeChangeAfterAPictureZoomFitsThePictureAgain) {
     }
 }
 
+// A picture too large to show whole opens at the largest size that keeps both sides within
+// 8192 pixels, and no step grows the window or the picture past it; pictures within the bound
+// open at their own size as ever.
+TEST(LargestSide, PicturesPastTheBoundOpenWithinItAndNoStepGrowsPastIt) {
+    struct Case {
+        const char* what;
+        int width, height;
+        testing::Box opened;
+    };
+    const Case cases[] = {
+        {"wide", 9000, 90, {50, 50, 8192, 81}},
+        {"tall", 90, 9000, {50, 50, 81, 8100}},  // floor(8192 / 100) wide, 100 × as high
+        {"at the bound", 8192, 64, {50, 50, 8192, 64}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir pictures;
+        Program p;
+        p.start_with(make_jpeg(pictures.file("big.jpg"), c.width, c.height));
+        EXPECT_EQ(p.s.source_width, c.width);
+        EXPECT_EQ(window_of(p), c.opened);
+        EXPECT_EQ(box_of(p), (testing::Box{0, 0, c.opened.width, c.opened.height}));
+
+        p.surface.wheel(PictureWindow, -120);  // toward the user: grow
+        EXPECT_EQ(window_of(p), c.opened);
+        p.surface.press_key(PictureWindow, kKeyPageDown);  // magnify
+        EXPECT_LE(p.box().width(), 8192);
+        EXPECT_LE(p.box().height(), 8192);
+        p.surface.wheel(PictureWindow, 120);   // shrink, then restore the own size
+        p.surface.press_key(PictureWindow, kKeyH);
+        EXPECT_EQ(window_of(p), c.opened);
+        EXPECT_EQ(box_of(p), (testing::Box{0, 0, c.opened.width, c.opened.height}));
+    }
+}
+
 }  // namespace
 }  // namespace vellora::testing

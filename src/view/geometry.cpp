@@ -1,5 +1,7 @@
 #include "view/geometry.h"
 
+#include <algorithm>
+
 #include "platform/text.h"
 #include "ui/names.h"
 
@@ -16,12 +18,18 @@ double widened(float aspect) { return static_cast<double>(aspect); }
 
 bool picture_fully_shown(AppState& s) { return picture_of(s).width() == window_of(s).width(); }
 
+int widest_for_picture(const AppState& s) {
+    if (s.aspect <= 1.0f) return kLargestSide;
+    return floor_int(kLargestSide / widened(s.aspect));
+}
+
 void fit_picture_to_window(AppState& s) {
     WindowProps window = window_of(s);
     ControlProps picture = picture_of(s);
     picture.set_left(0);
     picture.set_top(0);
     if (window.width() < kNarrowestWindow) window.set_width(kNarrowestWindow);
+    if (window.width() > widest_for_picture(s)) window.set_width(widest_for_picture(s));
     picture.set_width(window.width());
     // A picture that was never measured has no aspect: the window keeps its height.
     picture.set_height(s.aspect != 0.0f ? floor_int(widened(s.aspect) * picture.width())
@@ -84,7 +92,7 @@ void zoom_picture_in(AppState& s) {
     ControlProps picture = picture_of(s);
     picture.set_left(picture.left() - 25);
     picture.set_top(picture.top() - 25);
-    picture.set_width(picture.width() + 50);
+    picture.set_width(std::min(picture.width() + 50, widest_for_picture(s)));
     picture.set_height(floor_int(picture.width() * widened(s.aspect)));
 }
 
@@ -104,7 +112,8 @@ void zoom_picture_out(AppState& s) {
 void magnify_at_pointer(AppState& s, int x, int y) {
     WindowProps window = window_of(s);
     ControlProps picture = picture_of(s);
-    picture.set_width(truncate_int(static_cast<double>(window.width()) + x));
+    picture.set_width(std::min(truncate_int(static_cast<double>(window.width()) + x),
+                               widest_for_picture(s)));
     picture.set_height(truncate_int(picture.width() * widened(s.aspect)));
     picture.set_left(truncate_int(-x / 2.0));
     picture.set_top(truncate_int(-y / 2.0));

@@ -1,5 +1,7 @@
 #include "view/loading.h"
 
+#include <algorithm>
+
 #include "overlay/transparency.h"
 #include "platform/text.h"
 #include "ui/names.h"
@@ -30,10 +32,20 @@ void size_window_to_box(AppState& s) {
     if (window.width() == width && window.height() == height) fit_picture_to_window(s);
 }
 
+namespace {
+// The picture's own size, or the largest that keeps both sides within the bound.
+void size_box_to_source(AppState& s) {
+    ControlProps box = s.rt.control(PictureWindow, 图片框1);
+    const int width = std::min(s.source_width, widest_for_picture(s));
+    box.set_width(width);
+    box.set_height(width == s.source_width ? s.source_height
+                                           : floor_int(width * static_cast<double>(s.aspect)));
+}
+}  // namespace
+
 void show_at_source_size(AppState& s, const Picture& picture) {
     ControlProps box = s.rt.control(PictureWindow, 图片框1);
-    box.set_width(s.source_width);
-    box.set_height(s.source_height);
+    size_box_to_source(s);
     size_window_to_box(s);
     box.set_picture(picture);
     s.loaded_picture = box.picture();
@@ -90,8 +102,7 @@ void restore_picture(AppState& s) {
     s.rt.window(PictureWindow).set_width(width > 0 ? width : s.source_width);
     box.set_left(0);
     box.set_top(0);
-    box.set_width(s.source_width);
-    box.set_height(s.source_height);
+    size_box_to_source(s);
     apply_opacity(s, s.alpha);
 }
 
