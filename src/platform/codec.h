@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/definitions.h"
 #include "platform/image.h"
 
 namespace vellora {
@@ -22,6 +23,14 @@ public:
     const Image* decode(const Picture& picture);
     // Smooth scaling to w × h (both at least 1).
     virtual Image scale(const Image& source, int w, int h) = 0;
+    // Size of encoded picture bytes; nullopt when they are no picture this codec reads. This
+    // one decodes them; codecs that read the size from the header do.
+    virtual std::optional<PixelSize> measure_bytes(const std::string& bytes);
+    // One part of the picture (source pixels; all of it when empty) at 1/reduction of its size,
+    // that is, the part's size divided by reduction and rounded up. Safe on any thread. This one
+    // decodes the whole picture and cuts and scales it; codecs that can do better do.
+    virtual std::optional<Image> decode_part(const std::string& bytes, int reduction,
+                                             const Bounds& part);
 
 protected:
     virtual std::optional<Image> decode_bytes(const std::string& bytes) = 0;

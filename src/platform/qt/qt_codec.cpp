@@ -21,15 +21,29 @@ std::optional<PixelSize> QtCodec::measure(const std::string& path) {
     return PixelSize{size.width(), size.height()};
 }
 
-// Decodes straight into the runtime's image where the reader's format is ours already (colour
-// JPEGs and most BMPs give opaque RGB32, which is ARGB32 with full alpha): no second buffer, no
-// conversion, no copy. Other formats are converted once.
-std::optional<Image> QtCodec::decode_bytes(const std::string& bytes) {
-    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
+namespace {
+// Reads from the bytes where they lie, without a copy.
+class ByteReader {
+public:
+    explicit ByteReader(const std::string& bytes)
+        : data_(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))),
+          buffer_(&data_) {
+        buffer_.open(QIODevice::ReadOnly);
+        reader_.setDevice(&buffer_);
+    }
+    QImageReader& reader() { return reader_; }
+
+private:
+    QByteArray data_;
+    QBuffer buffer_;
+    QImageReader reader_;
+};
+
+// Decodes what the reader is set up for straight into an image of the runtime's when the
+// reader's format is ours already (colour JPEGs and most BMPs give opaque RGB32, which is
+// ARGB32 with full alpha): no second buffer, no conversion, no copy. Other formats are
+// converted once.
+std::optional<Image> read_into_image(QImageReader& reader, QSize size) {
     if (reader.imageFormat() == QImage::Format_RGB32 && size.isValid() && !size.isEmpty()) {
         Image out(size.width(), size.height());
         QImage into(reinterpret_cast<uchar*>(out.pixels.data()), out.width, out.height,
@@ -41,6 +55,37 @@ std::optional<Image> QtCodec::decode_bytes(const std::string& bytes) {
     QImage image;
     if (!reader.read(&image) || image.isNull()) return std::nullopt;
     return image_from(image);
+}
+}  // namespace
+
+std::optional<PixelSize> QtCodec::measure_bytes(const std::string& bytes) {
+    ByteReader bytes_reader(bytes);
+    const QSize size = bytes_reader.reader().size();
+    if (!size.isValid() || size.isEmpty()) return std::nullopt;
+    return PixelSize{size.width(), size.height()};
+}
+
+// The JPEG reader decodes a clipped and scaled picture at the reduced size directly.
+std::optional<Image> QtCodec::decode_part(const std::string& bytes, int reduction,
+                                          const Bounds& part) {
+    ByteReader bytes_reader(bytes);
+    QImageReader& reader = bytes_reader.reader();
+    const QSize source = reader.size();
+    if (!source.isValid() || source.isEmpty()) return std::nullopt;
+    QRect clip = part.width > 0 && part.height > 0
+                     ? QRect(part.left, part.top, part.width, part.height) & QRect(QPoint(0, 0), source)
+                     : QRect(QPoint(0, 0), source);
+    if (clip.isEmpty()) return std::nullopt;
+    const QSize size((clip.width() + reduction - 1) / reduction, (clip.height() + reduction - 1) / reduction);
+    if (clip.size() != source) reader.setClipRect(clip);
+    if (size != clip.size()) reader.setScaledSize(size);
+    return read_into_image(reader, size);
+}
+
+std::optional<Image> QtCodec::decode_bytes(const std::string& bytes) {
+    ByteReader bytes_reader(bytes);
+    QImageReader& reader = bytes_reader.reader();
+    return read_into_image(reader, reader.size());
 }
 
 Image QtCodec::scale(const Image& source, int w, int h) {

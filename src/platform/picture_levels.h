@@ -1,0 +1,39 @@
+// Which pixels of a picture a picture box needs decoded. A box shows its picture stretched to the
+// box's size, often much smaller than the file, and of a box larger than its window (magnified,
+// or a huge picture) only a part is on the screen. JPEG decodes at 1/2, 1/4 or 1/8 of its size
+// almost for free, and any part of a picture can be decoded alone; so a box keeps the whole
+// picture at a size that covers the box (within a memory budget), and, where that is coarser
+// than the screen shows, a sharp copy of the part on the screen.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/codec.h"
+#include "platform/definitions.h"
+
+namespace vellora {
+
+inline constexpr int kLargestReduction = 8;
+// The most pixels kept of a whole picture: 64 MB. A larger picture is kept smaller whole, and
+// sharp only where it is seen.
+inline constexpr int64_t kWholeLevelBudget = 16'000'000;
+
+// A picture reduced by r is ceil(size / r), as JPEG's reduced decoding gives it.
+PixelSize reduced(PixelSize source, int reduction);
+
+// The largest of 1, 2, 4 and 8 that keeps the reduced picture at least as large as box.
+int reduction_covering(PixelSize source, PixelSize box);
+
+// The reduction at which the whole picture is kept for box: covering it where the budget
+// allows, else the least reduction within the budget (at most 8).
+int whole_reduction(PixelSize source, PixelSize box);
+
+// The part of the source that the visible part of the box (box coordinates) shows, grown by a
+// quarter of its size on every side for panning, cut to the picture and aligned to the
+// reduction, so that decoding it at that reduction gives whole pixels.
+Bounds source_part(PixelSize source, PixelSize box, const Bounds& visible, int reduction);
+
+// a holds all of b.
+bool covers(const Bounds& a, const Bounds& b);
+
+}  // namespace vellora
