@@ -1,10 +1,11 @@
 // A picture box showing a 6000 x 4000 photo: one resizing step (a new width, as one wheel step
-// gives) through ScaledPicture, once its halved copies exist, against QImage::scaled from the full
-// picture to the same sizes, in the same run. The ratio is printed by the benchmark main. Qt may
+// gives) drawn as the box draws it, the part a 1920 x 1080 screen shows from the kept copies,
+// against QImage::scaled from the full picture to the same sizes, in the same run. The ratio is printed by the benchmark main. Qt may
 // scale with helper threads, so the processor time of the whole process is measured.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QSize>
 #include <cstdint>
 
@@ -40,22 +41,30 @@ const QImage& photo() {
     return image;
 }
 
-// Steps between 1000 and 1100 pixels wide, after the first frame at 1000 built the halved copies.
+// Steps between sizes around the photo's own and around a third of it: each frame draws what
+// the screen shows of the box at its new size.
+template <int kFrom>
 void one_step(benchmark::State& state) {
     vellora::ScaledPicture picture(photo());
-    const QSize sizes[] = {box_of_width(1100), box_of_width(1000)};
-    benchmark::DoNotOptimize(picture.at(sizes[1]).constBits());
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    const QSize sizes[] = {box_of_width(kFrom + 100), box_of_width(kFrom)};
+    {
+        QPainter warm(&screen);  // the halved copies exist once the first size was drawn
+        vellora::draw_stretched(warm, QRectF(QPointF(0, 0), QSizeF(sizes[1])), picture);
+    }
     size_t next = 0;
     for (auto _ : state) {
-        const QImage& frame = picture.at(sizes[next]);
+        QPainter painter(&screen);
+        vellora::draw_stretched(painter, QRectF(QPointF(0, 0), QSizeF(sizes[next])), picture);
         next ^= 1;
-        benchmark::DoNotOptimize(frame.constBits());
+        benchmark::DoNotOptimize(screen.constBits());
     }
 }
 
+template <int kFrom>
 void full_rescale(benchmark::State& state) {
     const QImage& full = photo();
-    const QSize sizes[] = {box_of_width(1100), box_of_width(1000)};
+    const QSize sizes[] = {box_of_width(kFrom + 100), box_of_width(kFrom)};
     size_t next = 0;
     for (auto _ : state) {
         QImage frame = full.scaled(sizes[next], Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -64,7 +73,9 @@ void full_rescale(benchmark::State& state) {
     }
 }
 
-BENCHMARK(one_step)->Name("PictureScaling/one_step")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
-BENCHMARK(full_rescale)->Name("PictureScaling/full_rescale")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK_TEMPLATE(one_step, 2000)->Name("PictureScaling/one_step/2000")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK_TEMPLATE(full_rescale, 2000)->Name("PictureScaling/full_rescale/2000")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK_TEMPLATE(one_step, 6000)->Name("PictureScaling/one_step/6000")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK_TEMPLATE(full_rescale, 6000)->Name("PictureScaling/full_rescale/6000")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
 
 }  // namespace

@@ -32,6 +32,15 @@ void Picture::attach_decoded(std::shared_ptr<const Image> decoded) const {
     if (data_) data_->decoded = std::move(decoded);
 }
 
+const Picture::Preview& Picture::preview() const {
+    static const Preview none;
+    return data_ ? data_->preview : none;
+}
+
+void Picture::attach_preview(Preview preview) const {
+    if (data_) data_->preview = std::move(preview);
+}
+
 void Picture::mark_undecodable() const {
     if (data_) data_->decode_failed = true;
 }

@@ -44,6 +44,14 @@ public:
     const Image* image() const;           // the runtime-made image, or the decoded one once attached
     bool decode_failed() const { return data_ && data_->decode_failed; }
     void attach_decoded(std::shared_ptr<const Image> decoded) const;
+    // A small copy of the whole picture, made when the file was read and checked, shown until
+    // the picture is decoded at the size it is shown.
+    struct Preview {
+        std::shared_ptr<const Image> image;
+        int reduction = 0;
+    };
+    const Preview& preview() const;
+    void attach_preview(Preview preview) const;
     void mark_undecodable() const;
     bool same_as(const Picture& other) const { return data_ == other.data_; }
     const void* identity() const { return data_.get(); }
@@ -52,6 +60,7 @@ private:
     struct Data {
         std::string encoded;
         mutable std::shared_ptr<const Image> decoded;
+        mutable Preview preview;
         mutable bool decode_failed = false;
     };
     std::shared_ptr<const Data> data_;

@@ -33,11 +33,12 @@ int whole_reduction(PixelSize source, PixelSize box) {
     return reduction;
 }
 
-Bounds source_part(PixelSize source, PixelSize box, const Bounds& visible, int reduction) {
+Bounds source_part(PixelSize source, PixelSize box, const Bounds& visible, int reduction,
+                   double margin) {
     if (box.width <= 0 || box.height <= 0) return {};
     const double sx = static_cast<double>(source.width) / box.width;
     const double sy = static_cast<double>(source.height) / box.height;
-    const double margin_x = visible.width / 4.0, margin_y = visible.height / 4.0;
+    const double margin_x = visible.width * margin, margin_y = visible.height * margin;
     auto align_down = [reduction](double v) { return static_cast<int>(std::floor(v / reduction)) * reduction; };
     auto align_up = [reduction](double v) { return static_cast<int>(std::ceil(v / reduction)) * reduction; };
     const int left = std::max(0, align_down((visible.left - margin_x) * sx));

@@ -28,10 +28,12 @@ int reduction_covering(PixelSize source, PixelSize box);
 // allows, else the least reduction within the budget (at most 8).
 int whole_reduction(PixelSize source, PixelSize box);
 
-// The part of the source that the visible part of the box (box coordinates) shows, grown by a
-// quarter of its size on every side for panning, cut to the picture and aligned to the
-// reduction, so that decoding it at that reduction gives whole pixels.
-Bounds source_part(PixelSize source, PixelSize box, const Bounds& visible, int reduction);
+// The part of the source that the visible part of the box (box coordinates) shows, grown by
+// margin times its size on every side (a quarter: room to pan), cut to the picture and aligned
+// to the reduction, so that decoding it at that reduction gives whole pixels.
+inline constexpr double kPanMargin = 0.25;
+Bounds source_part(PixelSize source, PixelSize box, const Bounds& visible, int reduction,
+                   double margin = kPanMargin);
 
 // a holds all of b.
 bool covers(const Bounds& a, const Bounds& b);

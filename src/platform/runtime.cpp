@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/picture_levels.h"
+
 namespace vellora {
 
 namespace {
@@ -380,7 +382,12 @@ int Runtime::picture_file_height(const std::string& path) {
 Picture Runtime::read_picture_file(const std::string& path) {
     if (!file_exists(path)) return {};
     Picture picture = Picture::from_encoded(read_file_bytes(path));
-    return codec_.decode(picture) ? picture : Picture();
+    // Decoded at an eighth of its size, a check that costs little (JPEG reduces as it decodes)
+    // and a first look at the picture while it is decoded at the size it is shown.
+    std::optional<Image> small = codec_.decode_part(picture.encoded(), kLargestReduction, {});
+    if (!small || small->empty()) return {};
+    picture.attach_preview({std::make_shared<const Image>(std::move(*small)), kLargestReduction});
+    return picture;
 }
 
 uint32_t Runtime::board_get_pixel(WindowId id, std::string_view board, int x, int y) {

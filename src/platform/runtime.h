@@ -174,7 +174,8 @@ public:
     void find_close() { search_.find_close(); }
     int picture_file_width(const std::string& path);
     int picture_file_height(const std::string& path);
-    // The file as picture bytes when it decodes to a picture of at least 1 × 1; empty otherwise.
+    // The file as picture bytes when they decode to a picture of at least 1 × 1, with a small
+    // preview; empty otherwise. Decoding at the size shown is left to whoever shows it.
     Picture read_picture_file(const std::string& path);
     const Image* decode(const Picture& picture) { return codec_.decode(picture); }
 

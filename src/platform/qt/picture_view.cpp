@@ -1,13 +1,40 @@
 #include "platform/qt/picture_view.h"
 
-#include <QBuffer>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
 
+#include "platform/picture_levels.h"
 #include "platform/qt/qt_codec.h"
 
 namespace vellora {
+
+namespace {
+// Pictures up to this size decode at once, before the box is first drawn: it costs less than
+// a frame or two, and the picture then never shows grey first.
+constexpr int64_t kDecodedAtOnce = 4'000'000;
+
+// The decoded pixels handed to Qt without a copy; opaque pictures draw without blending.
+QImage owning_qimage(Image&& image) {
+    const bool opaque = std::all_of(image.pixels.begin(), image.pixels.end(),
+                                    [](uint32_t p) { return (p >> 24) == 0xFFu; });
+    auto* kept = new Image(std::move(image));
+    return QImage(
+        reinterpret_cast<uchar*>(kept->pixels.data()), kept->width, kept->height,
+        static_cast<qsizetype>(kept->width) * 4, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32,
+        [](void* p) { delete static_cast<Image*>(p); }, kept);
+}
+
+QRectF in_box(const Bounds& part, PixelSize source, QSize box) {
+    const double sx = static_cast<double>(box.width()) / source.width;
+    const double sy = static_cast<double>(box.height()) / source.height;
+    return QRectF(part.left * sx, part.top * sy, part.width * sx, part.height * sy);
+}
+}  // namespace
 
 ScaledPicture::ScaledPicture(QImage full) { levels_.push_back(std::move(full)); }
 
@@ -25,63 +52,159 @@ const QImage& ScaledPicture::level_for(QSize size) {
     return levels_.front();
 }
 
-const QImage& ScaledPicture::at(QSize size) {
-    if (scaled_.size() == size || isNull() || size.isEmpty()) return scaled_;
-    const QImage& from = level_for(size);
-    scaled_ = from.size() == size ? from
-                                  : from.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return scaled_;
+void draw_stretched(QPainter& painter, const QRectF& target, ScaledPicture& image) {
+    if (image.isNull() || target.isEmpty()) return;
+    const QSize size(static_cast<int>(std::ceil(target.width())), static_cast<int>(std::ceil(target.height())));
+    const QImage& level = image.level_for(size);
+    if (level.size() == target.size() && target.topLeft() == target.topLeft().toPoint()) {
+        painter.drawImage(target.topLeft(), level);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, level, QRectF(level.rect()));
 }
 
-PictureView::PictureView(QWidget* parent, QColor background, bool border)
-    : QWidget(parent), background_(background), border_(border) {}
+PictureView::PictureView(QWidget* parent, QColor background, bool border, Codec& codec)
+    : QWidget(parent), codec_(codec), background_(background), border_(border) {}
 
-void PictureView::set_picture(const Picture& picture, Codec& codec) {
+PictureView::~PictureView() = default;
+
+void PictureView::set_picture(const Picture& picture) {
     if (picture.same_as(picture_)) return;
     picture_ = picture;
+    whole_ = detail_ = DecodedPiece{};
+    whole_decode_.reset();
+    detail_decode_.reset();
     movie_.reset();
     movie_buffer_.reset();
     movie_bytes_.reset();
-    still_ = ScaledPicture();
-    if (const Image* image = codec.decode(picture)) still_ = ScaledPicture(qimage_view(*image));
-
-    const std::string& bytes = picture.encoded();
-    if (!bytes.empty()) {
-        movie_bytes_ = std::make_unique<QByteArray>(
-            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
-        movie_buffer_ = std::make_unique<QBuffer>(movie_bytes_.get());
-        movie_buffer_->open(QIODevice::ReadOnly);
-        QImageReader probe(movie_buffer_.get());
-        bool animated = probe.supportsAnimation() && probe.imageCount() > 1;
-        movie_buffer_->seek(0);
-        if (animated) {
-            movie_ = std::make_unique<QMovie>(movie_buffer_.get());
-            connect(movie_.get(), &QMovie::frameChanged, this, [this] { update(); });
-            movie_->start();
-        } else {
-            movie_buffer_.reset();
-            movie_bytes_.reset();
+    source_ = {};
+    if (const Image* made = picture.image()) {
+        // A picture the program made (an effect's result) is there already, whole.
+        source_ = {made->width, made->height};
+        whole_ = {1, {}, ScaledPicture(qimage_view(*made))};
+    } else if (!picture.empty()) {
+        if (auto size = codec_.measure_bytes(picture.encoded())) source_ = *size;
+        const Picture::Preview& preview = picture.preview();
+        if (preview.image) whole_ = {preview.reduction, {}, ScaledPicture(qimage_view(*preview.image))};
+        start_movie_if_animated();
+        if (static_cast<int64_t>(source_.width) * source_.height <= kDecodedAtOnce) {
+            plan_decoding();
+            finish_decoding();
         }
     }
     update();
 }
 
+void PictureView::start_movie_if_animated() {
+    const std::string& bytes = picture_.encoded();
+    movie_bytes_ = std::make_unique<QByteArray>(
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    movie_buffer_ = std::make_unique<QBuffer>(movie_bytes_.get());
+    movie_buffer_->open(QIODevice::ReadOnly);
+    QImageReader probe(movie_buffer_.get());
+    const bool animated = probe.supportsAnimation() && probe.imageCount() > 1;
+    movie_buffer_->seek(0);
+    if (animated) {
+        movie_ = std::make_unique<QMovie>(movie_buffer_.get());
+        connect(movie_.get(), &QMovie::frameChanged, this, [this] { update(); });
+        movie_->start();
+    } else {
+        movie_buffer_.reset();
+        movie_bytes_.reset();
+    }
+}
+
+// The box in its window, and the window on the screens: only that part of the box is seen.
+Bounds PictureView::visible_in_box() const {
+    QRect seen = rect();
+    if (const QWidget* top = window(); top != this) seen &= QRect(mapFrom(top, QPoint(0, 0)), top->size());
+    QRegion screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens += QRect(mapFromGlobal(screen->geometry().topLeft()), screen->geometry().size());
+    seen = (QRegion(seen) & screens).boundingRect();
+    return {seen.x(), seen.y(), seen.width(), seen.height()};
+}
+
+void PictureView::plan_decoding() {
+    if (picture_.image() || movie_ || source_.width <= 0 || source_.height <= 0) return;
+    const PixelSize box{width(), height()};
+    if (box.width <= 0 || box.height <= 0) return;
+
+    // The whole picture: decoded again only when the box needs it finer than it is kept.
+    const int whole = whole_reduction(source_, box);
+    const int kept = whole_decode_ ? whole_decode_->reduction : whole_.reduction;
+    if (kept == 0 || whole < kept) start(whole_decode_, whole, {});
+
+    // The part on the screen, sharp, where the whole picture is kept coarser than the box needs.
+    const int sharp = reduction_covering(source_, box);
+    if (sharp >= whole) return;
+    const Bounds visible = visible_in_box();
+    if (visible.width <= 0 || visible.height <= 0) return;
+    const int have = detail_decode_ ? detail_decode_->reduction : detail_.reduction;
+    const Bounds& part = detail_decode_ ? detail_decode_->part : detail_.part;
+    if (have != 0 && have <= sharp && covers(part, source_part(source_, box, visible, sharp, 0.0)))
+        return;
+    start(detail_decode_, sharp, source_part(source_, box, visible, sharp));
+}
+
+void PictureView::start(std::optional<Decode>& slot, int reduction, const Bounds& part) {
+    DecodedPiece& into = &slot == &whole_decode_ ? whole_ : detail_;
+    slot.emplace();
+    slot->reduction = reduction;
+    slot->part = part;
+    slot->watcher = std::make_unique<QFutureWatcher<std::optional<Image>>>();
+    connect(slot->watcher.get(), &QFutureWatcherBase::finished, this,
+            [this, &slot, &into, watcher = slot->watcher.get()] {
+                if (slot && slot->watcher.get() == watcher) arrived(slot, into);
+            });
+    slot->watcher->setFuture(QtConcurrent::run([codec = &codec_, picture = picture_, reduction, part] {
+        return codec->decode_part(picture.encoded(), reduction, part);
+    }));
+}
+
+void PictureView::arrived(std::optional<Decode>& slot, DecodedPiece& into) {
+    std::optional<Image> image = slot->watcher->result();
+    into.reduction = slot->reduction;
+    into.part = slot->part;
+    into.image = image ? ScaledPicture(owning_qimage(std::move(*image))) : ScaledPicture();
+    // It may be the one whose signal runs this, or have that signal queued still.
+    QFutureWatcherBase* done = slot->watcher.release();
+    done->disconnect(this);
+    done->deleteLater();
+    slot.reset();
+    update();
+}
+
+void PictureView::finish_decoding() {
+    for (auto [slot, into] : {std::pair{&whole_decode_, &whole_}, std::pair{&detail_decode_, &detail_}}) {
+        if (!*slot) continue;
+        (*slot)->watcher->waitForFinished();
+        arrived(*slot, *into);
+    }
+}
+
+void PictureView::resizeEvent(QResizeEvent*) { plan_decoding(); }
+
+void PictureView::moveEvent(QMoveEvent*) { plan_decoding(); }
+
 void PictureView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
     painter.fillRect(rect(), background_);
-    const bool magnified = parentWidget() && !parentWidget()->rect().contains(geometry());
-    if (movie_ || (magnified && !still_.isNull())) {
-        const QImage& image = movie_ ? movie_->currentImage() : still_.level_for(size());
+    if (movie_) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(rect()), image, QRectF(image.rect()));
-    } else if (!still_.isNull()) {
-        painter.drawImage(0, 0, still_.at(size()));
+        const QImage frame = movie_->currentImage();
+        painter.drawImage(QRectF(rect()), frame, QRectF(frame.rect()));
+    } else {
+        draw_stretched(painter, QRectF(rect()), whole_.image);
+        if (!detail_.empty()) draw_stretched(painter, in_box(detail_.part, source_, size()), detail_.image);
     }
     if (border_) {
         painter.setPen(Qt::black);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    plan_decoding();  // newly exposed parts of a big picture
 }
 
 void BoardView::paintEvent(QPaintEvent*) {

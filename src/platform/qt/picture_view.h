@@ -1,49 +1,86 @@
-// Drawing a picture stretched to a box, fast at any size: the scaled rendering for the current
-// size is kept, and big pictures keep halved copies so that a new size is scaled from the
-// smallest copy still at least as large, not from the full picture.
+// Drawing a picture stretched to a box, fast at any size and with bounded memory. The box keeps
+// the whole picture decoded at a size that covers the box (JPEG decodes reduced at once), within
+// a budget, with halved copies for smaller boxes; where the budget makes that coarser than the
+// screen shows, it also keeps the part on the screen decoded sharp. Decoding runs off the
+// user-interface thread: the box shows what it has and refines when the decode arrives. Only
+// what the screen shows is drawn.
 #pragma once
 
-#include <QImage>
 #include <QBuffer>
+#include <QFutureWatcher>
+#include <QImage>
 #include <QMovie>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/codec.h"
 
 namespace vellora {
 
+// A picture and its halves, the smallest one that covers a size picked for drawing.
 class ScaledPicture {
 public:
     ScaledPicture() = default;
     explicit ScaledPicture(QImage full);
     bool isNull() const { return levels_.empty(); }
-    // The picture smoothly scaled to size; the same size again costs nothing.
-    const QImage& at(QSize size);
+    const QImage& full() const { return levels_.front(); }
     // The smallest kept copy at least as large as size (the full picture when none is).
     const QImage& level_for(QSize size);
 
 private:
-    std::vector<QImage> levels_;  // the full picture, then each half of the one before
-    QImage scaled_;
+    std::vector<QImage> levels_;  // the picture, then each half of the one before
+};
+
+// Draws image stretched over target, smoothly, only where painter's clip lets it.
+void draw_stretched(QPainter& painter, const QRectF& target, ScaledPicture& image);
+
+// A piece of the picture as decoded: part of the source (empty: all of it) at 1/reduction.
+struct DecodedPiece {
+    int reduction = 0;
+    Bounds part;
+    ScaledPicture image;
+    bool empty() const { return image.isNull(); }
 };
 
 // A picture box: background, the picture stretched to the box (animated pictures play), and an
-// optional one-pixel border. A magnified box, larger than its window, draws only what shows.
+// optional one-pixel border.
 class PictureView : public QWidget {
 public:
-    PictureView(QWidget* parent, QColor background, bool border);
-    void set_picture(const Picture& picture, Codec& codec);
+    PictureView(QWidget* parent, QColor background, bool border, Codec& codec);
+    ~PictureView() override;
+    void set_picture(const Picture& picture);
+    // Waits for the decodes under way, so that a snapshot shows the picture as it stays.
+    void finish_decoding();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
+    struct Decode {
+        int reduction = 0;
+        Bounds part;
+        std::unique_ptr<QFutureWatcher<std::optional<Image>>> watcher;
+    };
+
+    void plan_decoding();
+    Bounds visible_in_box() const;
+    void start(std::optional<Decode>& slot, int reduction, const Bounds& part);
+    void arrived(std::optional<Decode>& slot, DecodedPiece& into);
+    void start_movie_if_animated();
+
+    Codec& codec_;
     QColor background_;
     bool border_;
     Picture picture_;
-    ScaledPicture still_;
+    PixelSize source_{};
+    DecodedPiece whole_;
+    DecodedPiece detail_;
+    std::optional<Decode> whole_decode_;
+    std::optional<Decode> detail_decode_;
     std::unique_ptr<QByteArray> movie_bytes_;
     std::unique_ptr<QBuffer> movie_buffer_;
     std::unique_ptr<QMovie> movie_;

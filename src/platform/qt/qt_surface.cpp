@@ -224,8 +224,8 @@ QWidget* QtSurface::build_control(WindowId id, const WindowState& s, size_t inde
         case ControlKind::PictureBox: {
             QColor background = def.background ? qcolor(*def.background)
                                                 : parent->palette().color(QPalette::Window);
-            auto* view = new PictureView(parent, background, def.border);
-            view->set_picture(c.picture, codec_);
+            auto* view = new PictureView(parent, background, def.border, codec_);
+            view->set_picture(c.picture);
             widget = view;
             mouse = true;
             break;
@@ -331,7 +331,9 @@ void QtSurface::report_system_placement(WindowId id) {
     Live& live = live_[static_cast<size_t>(id)];
     QWidget* w = live.window;
     if (!w || !w->isVisible()) return;
-    const QRect shown = w->geometry();
+    const std::optional<QPoint> at = x11::root_position(w);
+    if (!at) return;
+    const QRect shown(*at, w->size());
     if (shown == shown_window(id)) {
         live.mapping = false;
         return;
@@ -410,7 +412,7 @@ void QtSurface::control_changed(WindowId id, size_t index, ControlChange change)
                 button->setText(shown_text(c.caption));
             break;
         case ControlChange::Picture:
-            if (auto* view = dynamic_cast<PictureView*>(widget)) view->set_picture(c.picture, codec_);
+            if (auto* view = dynamic_cast<PictureView*>(widget)) view->set_picture(c.picture);
             widget->update();
             break;
     }
@@ -465,7 +467,10 @@ std::optional<std::string> QtSurface::run_open_dialog(const ControlDef& dialog,
 
 Image QtSurface::snapshot(WindowId id) {
     QWidget* w = live_[static_cast<size_t>(id)].window;
-    return w ? image_from(w->grab().toImage()) : Image();
+    if (!w) return Image();
+    for (QWidget* control : live_[static_cast<size_t>(id)].controls)
+        if (auto* view = dynamic_cast<PictureView*>(control)) view->finish_decoding();
+    return image_from(w->grab().toImage());
 }
 
 std::vector<Bounds> QtSurface::monitors() const {

@@ -97,6 +97,18 @@ void skip_taskbar(QWidget* window) {
     flush();
 }
 
+std::optional<QPoint> root_position(QWidget* window) {
+    xcb_connection_t* c = connection();
+    xcb_window_t id = x_id(window);
+    if (!c || id == XCB_WINDOW_NONE) return std::nullopt;
+    auto cookie = xcb_translate_coordinates(c, id, root_of(c), 0, 0);
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(c, cookie, nullptr);
+    if (!reply) return std::nullopt;
+    const QPoint at(reply->dst_x, reply->dst_y);
+    free(reply);
+    return at;
+}
+
 void flush() {
     if (xcb_connection_t* c = connection()) xcb_flush(c);
 }

@@ -3,13 +3,19 @@
 // window's current X id, since Qt may re-create the X window when its flags change.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
+
+#include <optional>
 
 namespace vellora::x11 {
 
 void set_opacity(QWidget* window, int alpha);  // _NET_WM_WINDOW_OPACITY = alpha × 0x01010101
 void set_input_transparent(QWidget* window, bool transparent);
 void skip_taskbar(QWidget* window);  // before mapping, and again once mapped
+// Where the X server has the window's top-left corner on the root window now. Qt's own idea can
+// be wrong for a while after the window manager has reparented the window.
+std::optional<QPoint> root_position(QWidget* window);
 void flush();
 
 }  // namespace vellora::x11
