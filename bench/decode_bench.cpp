@@ -48,7 +48,7 @@ void into_runtime_image(benchmark::State& state) {
     }
 }
 
-BENCHMARK(qt_reader_alone)->Name("Decode/qt_reader_alone/24MP")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
-BENCHMARK(into_runtime_image)->Name("Decode/into_runtime_image/24MP")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK(qt_reader_alone)->Name("Decode/qt_reader_alone/24MP")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(into_runtime_image)->Name("Decode/into_runtime_image/24MP")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace

@@ -73,9 +73,9 @@ void full_rescale(benchmark::State& state) {
     }
 }
 
-BENCHMARK_TEMPLATE(one_step, 2000)->Name("PictureScaling/one_step/2000")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
-BENCHMARK_TEMPLATE(full_rescale, 2000)->Name("PictureScaling/full_rescale/2000")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
-BENCHMARK_TEMPLATE(one_step, 6000)->Name("PictureScaling/one_step/6000")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
-BENCHMARK_TEMPLATE(full_rescale, 6000)->Name("PictureScaling/full_rescale/6000")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3);
+BENCHMARK_TEMPLATE(one_step, 2000)->Name("PictureScaling/one_step/2000")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_TEMPLATE(full_rescale, 2000)->Name("PictureScaling/full_rescale/2000")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_TEMPLATE(one_step, 6000)->Name("PictureScaling/one_step/6000")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_TEMPLATE(full_rescale, 6000)->Name("PictureScaling/full_rescale/6000")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
