@@ -65,13 +65,17 @@ void draw_stretched(QPainter& painter, const QRectF& target, ScaledPicture& imag
 }
 
 PictureView::PictureView(QWidget* parent, QColor background, bool border, Codec& codec)
-    : QWidget(parent), codec_(codec), background_(background), border_(border) {}
+    : QWidget(parent), codec_(codec), background_(background), border_(border) {
+    // The box paints all it shows itself: nothing beneath it needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 PictureView::~PictureView() = default;
 
 void PictureView::set_picture(const Picture& picture) {
     if (picture.same_as(picture_)) return;
     picture_ = picture;
+    drawn_ = QRegion();
     whole_ = detail_ = DecodedPiece{};
     whole_decode_.reset();
     detail_decode_.reset();
@@ -116,14 +120,23 @@ void PictureView::start_movie_if_animated() {
 }
 
 // The box in its window, and the window on the screens: only that part of the box is seen.
-Bounds PictureView::visible_in_box() const {
+QRegion PictureView::visible_region() const {
     QRect seen = rect();
     if (const QWidget* top = window(); top != this) seen &= QRect(mapFrom(top, QPoint(0, 0)), top->size());
     QRegion screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens += QRect(mapFromGlobal(screen->geometry().topLeft()), screen->geometry().size());
-    seen = (QRegion(seen) & screens).boundingRect();
+    return QRegion(seen) & screens;
+}
+
+Bounds PictureView::visible_in_box() const {
+    const QRect seen = visible_region().boundingRect();
     return {seen.x(), seen.y(), seen.width(), seen.height()};
+}
+
+void PictureView::draw_newly_visible() {
+    const QRegion missing = visible_region() - drawn_;
+    if (!missing.isEmpty()) update(missing);
 }
 
 void PictureView::plan_decoding() {
@@ -168,6 +181,7 @@ void PictureView::arrived(std::optional<Decode>& slot, DecodedPiece& into) {
     into.reduction = slot->reduction;
     into.part = slot->part;
     into.image = image ? ScaledPicture(owning_qimage(std::move(*image))) : ScaledPicture();
+    drawn_ = QRegion();
     // It may be the one whose signal runs this, or have that signal queued still.
     QFutureWatcherBase* done = slot->watcher.release();
     done->disconnect(this);
@@ -184,13 +198,23 @@ void PictureView::finish_decoding() {
     }
 }
 
-void PictureView::resizeEvent(QResizeEvent*) { plan_decoding(); }
+void PictureView::resizeEvent(QResizeEvent*) {
+    drawn_ = QRegion();
+    plan_decoding();
+}
 
-void PictureView::moveEvent(QMoveEvent*) { plan_decoding(); }
+void PictureView::moveEvent(QMoveEvent*) {
+    drawn_ = QRegion();
+    plan_decoding();
+}
 
 void PictureView::paintEvent(QPaintEvent* event) {
+    // A window larger than the screen (a big picture at its own size) is mostly off it: drawing
+    // only what shows keeps a frame in proportion to the screen, not to the picture.
+    const QRegion area = drawing_all_ ? event->region() : event->region() & visible_region();
+    if (!drawing_all_) drawn_ += area;
     QPainter painter(this);
-    painter.setClipRegion(event->region());
+    painter.setClipRegion(area);
     painter.fillRect(rect(), background_);
     if (movie_) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -53,6 +53,10 @@ public:
     void set_picture(const Picture& picture);
     // Waits for the decodes under way, so that a snapshot shows the picture as it stays.
     void finish_decoding();
+    // Only what the screen shows is drawn; a window moved over the screen shows more of it.
+    void draw_newly_visible();
+    // A snapshot draws all of the box, on the screen or not.
+    void set_drawing_all(bool all) { drawing_all_ = all; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,7 +76,11 @@ private:
     void arrived(std::optional<Decode>& slot, DecodedPiece& into);
     void start_movie_if_animated();
 
+    QRegion visible_region() const;
+
     Codec& codec_;
+    bool drawing_all_ = false;
+    QRegion drawn_;  // what the box has drawn of the picture as it stands, in the box
     QColor background_;
     bool border_;
     Picture picture_;

@@ -465,12 +465,24 @@ std::optional<std::string> QtSurface::run_open_dialog(const ControlDef& dialog,
     return files.isEmpty() ? std::string() : utf8(files.front());
 }
 
+std::vector<PictureView*> QtSurface::picture_views(WindowId id) const {
+    std::vector<PictureView*> views;
+    for (QWidget* control : live_[static_cast<size_t>(id)].controls)
+        if (auto* view = dynamic_cast<PictureView*>(control)) views.push_back(view);
+    return views;
+}
+
 Image QtSurface::snapshot(WindowId id) {
     QWidget* w = live_[static_cast<size_t>(id)].window;
     if (!w) return Image();
-    for (QWidget* control : live_[static_cast<size_t>(id)].controls)
-        if (auto* view = dynamic_cast<PictureView*>(control)) view->finish_decoding();
-    return image_from(w->grab().toImage());
+    std::vector<PictureView*> views = picture_views(id);
+    for (PictureView* view : views) {
+        view->finish_decoding();
+        view->set_drawing_all(true);
+    }
+    Image shot = image_from(w->grab().toImage());
+    for (PictureView* view : views) view->set_drawing_all(false);
+    return shot;
 }
 
 std::vector<Bounds> QtSurface::monitors() const {
@@ -563,7 +575,9 @@ void QtSurface::route(const Target& t, QObject* watched, QEvent* event, bool& co
         }
         case QEvent::Move:
         case QEvent::Resize:
-            if (t.control.empty()) report_system_placement(t.window);
+            if (!t.control.empty()) return;
+            report_system_placement(t.window);
+            for (PictureView* view : picture_views(t.window)) view->draw_newly_visible();
             return;
         case QEvent::WindowActivate:
             if (t.control.empty()) focus_owner_ = t.window;

@@ -70,6 +70,7 @@ private:
     QRect shown_window(WindowId id) const;
     void apply_geometry(WindowId id);
     void report_system_placement(WindowId id);
+    std::vector<class PictureView*> picture_views(WindowId id) const;
     void apply_control(WindowId id, size_t index, ControlChange change);
     void apply_x_state(WindowId id);
     void take_focus_if_owner(WindowId id);
