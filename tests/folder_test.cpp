@@ -367,5 +367,39 @@ TEST(Folder, StepWithNoUsableEntryLeavesEverythingAsItWas) {
     }
 }
 
+// The neighbours of the picture shown are read ahead; a step asks for the new neighbours and
+// drops what is no longer next to it.
+TEST(FolderReadAhead, NeighboursAreReadAheadAndAStepMovesOn) {
+    Album album;
+    Program p;
+    p.start_with(album.path(2));
+    p.rt.wait_for_read_ahead();
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(p.rt.read_ahead_state().wanted(), (Paths{album.path(3), album.path(1)}));
+    EXPECT_EQ(p.rt.read_ahead_state().ready(), (Paths{album.path(3), album.path(1)}));
+
+    p.surface.press_key(PictureWindow, kKeyRight);  // to c.jpg, read ahead: taken
+    EXPECT_EQ(p.s.current_path, album.path(3));
+    EXPECT_EQ(p.s.source_width, Album::kWidth[2]);
+    EXPECT_EQ(p.rt.read_ahead_state().wanted(), (Paths{album.path(1), album.path(2)}));
+    p.rt.wait_for_read_ahead();
+    EXPECT_EQ(p.rt.read_ahead_state().ready(), (Paths{album.path(1), album.path(2)}));
+}
+
+// A picture changed on disk after it was read ahead is read again: the step shows the file as
+// it is now.
+TEST(FolderReadAhead, FileChangedSinceItWasReadIsReadAgain) {
+    Album album;
+    Program p;
+    p.start_with(album.path(1));
+    p.rt.wait_for_read_ahead();
+    make_bmp(album.path(2), 120, 40);  // another size, another format, under the same name
+    p.surface.press_key(PictureWindow, kKeyRight);
+    ASSERT_EQ(p.s.current_path, album.path(2));
+    EXPECT_EQ(p.s.source_width, 120);
+    EXPECT_EQ(p.s.source_height, 40);
+    EXPECT_EQ(read_file(album.path(2)), p.s.loaded_picture.encoded());
+}
+
 }  // namespace
 }  // namespace vellora::testing

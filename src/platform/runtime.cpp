@@ -380,6 +380,7 @@ int Runtime::picture_file_height(const std::string& path) {
 }
 
 Picture Runtime::read_picture_file(const std::string& path) {
+    if (std::optional<Picture> ready = read_ahead_.take(path)) return *ready;
     if (!file_exists(path)) return {};
     Picture picture = Picture::from_encoded(read_file_bytes(path));
     // Decoded at an eighth of its size, a check that costs little (JPEG reduces as it decodes)

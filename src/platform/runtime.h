@@ -19,6 +19,7 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/read_ahead.h"
 #include "platform/screens.h"
 #include "platform/surface.h"
 #include "platform/user32.h"
@@ -178,6 +179,13 @@ public:
     // preview; empty otherwise. Decoding at the size shown is left to whoever shows it.
     Picture read_picture_file(const std::string& path);
     const Image* decode(const Picture& picture) { return codec_.decode(picture); }
+    // Reads these pictures ahead in the background for a box box_width wide, so that reading
+    // one of them later costs nothing; what was asked before is dropped.
+    void read_ahead(std::vector<std::string> paths, int box_width) {
+        read_ahead_.read(std::move(paths), box_width);
+    }
+    const ReadAhead& read_ahead_state() const { return read_ahead_; }
+    void wait_for_read_ahead() { read_ahead_.wait_idle(); }
 
     // Drawing boards.
     uint32_t board_get_pixel(WindowId id, std::string_view board, int x, int y);
@@ -246,6 +254,7 @@ private:
 
     Surface& surface_;
     Codec& codec_;
+    ReadAhead read_ahead_{codec_};
     std::array<std::optional<WindowDef>, kWindowCount> defs_;
     std::array<std::unique_ptr<WindowState>, kWindowCount> windows_;
     std::vector<MenuDef> menus_;

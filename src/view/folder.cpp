@@ -17,6 +17,17 @@ void build_folder_list(AppState& s) {
     s.folder_path = text_left(s.current_path, s.slash_pos);
     scan_folder(s);
     find_folder_index(s);
+    read_neighbours_ahead(s);
+}
+
+// The pictures an arrow key shows next, read in the background at the width they will have.
+void read_neighbours_ahead(AppState& s) {
+    const int count = static_cast<int>(s.folder_list.size());
+    if (count <= 1 || s.folder_index < 1) return;
+    const auto entry = [&](int index) { return s.folder_list[static_cast<size_t>((index + count - 1) % count)]; };
+    std::vector<std::string> paths{entry(s.folder_index + 1)};
+    if (count > 2) paths.push_back(entry(s.folder_index - 1));
+    s.rt.read_ahead(std::move(paths), s.fit_width);
 }
 
 void scan_folder(AppState& s) {
@@ -54,7 +65,10 @@ void step_folder(AppState& s, int key) {
         if (s.folder_index < 1) s.folder_index = count;
         if (s.folder_index > count) s.folder_index = 1;
         s.current_path = s.folder_list[static_cast<size_t>(s.folder_index - 1)];
-        if (load_current_picture(s)) return;
+        if (load_current_picture(s)) {
+            read_neighbours_ahead(s);
+            return;
+        }
     }
     s.folder_index = start_index;
     s.current_path = start_path;

@@ -12,6 +12,8 @@ bool has_listed_extension(std::string_view name);
 void build_folder_list(AppState& s);
 void scan_folder(AppState& s);
 void find_folder_index(AppState& s);
+// The next and the previous listed picture read ahead in the background.
+void read_neighbours_ahead(AppState& s);
 // Left (37) and Right (39) show the previous or next listed picture, wrapping round.
 void step_folder(AppState& s, int key);
 
