@@ -1,11 +1,14 @@
 // Starts a picture viewer and reports how long until its picture is on the screen, and the
 // viewer's peak memory: `first_paint X Y program args...` waits until the screen pixel at X, Y
-// turns red (the test pictures are red all over), then prints "<milliseconds> <peak KiB>" and
-// ends the viewer. For the whole-program figures of tools/bench.sh.
+// turns red (the first test picture is red all over), then prints "<milliseconds> <peak KiB>"
+// and ends the viewer. With `--step KEYCODE` first, it then lets the viewer settle, presses the
+// key (X keycode, through XTest, as a keyboard would) and adds how long until the pixel turns
+// blue (the next picture is blue). For the whole-program figures of tools/bench.sh.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,15 +20,18 @@
 
 namespace {
 
-bool red_at(xcb_connection_t* c, xcb_window_t root, int x, int y) {
+enum class Colour { Red, Blue };
+
+bool colour_at(xcb_connection_t* c, xcb_window_t root, int x, int y, Colour colour) {
     auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(x),
                                 static_cast<int16_t>(y), 1, 1, ~0u);
     xcb_get_image_reply_t* reply = xcb_get_image_reply(c, cookie, nullptr);
     if (!reply) return false;
     const uint8_t* p = xcb_get_image_data(reply);  // B, G, R, X on a 24-bit screen
-    const bool red = p[2] > 150 && p[1] < 100 && p[0] < 100;
+    const bool seen = colour == Colour::Red ? p[2] > 150 && p[1] < 100 && p[0] < 100
+                                            : p[0] > 150 && p[1] < 100 && p[2] < 100;
     free(reply);
-    return red;
+    return seen;
 }
 
 long peak_kib(pid_t pid) {
@@ -35,39 +41,77 @@ long peak_kib(pid_t pid) {
     return -1;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Waits until the pixel shows the colour; false when the viewer ended or a minute passed.
+bool wait_for(xcb_connection_t* c, xcb_window_t root, int x, int y, Colour colour, pid_t viewer) {
+    const auto limit = Clock::now() + std::chrono::seconds(60);
+    while (!colour_at(c, root, x, y, colour)) {
+        if (Clock::now() > limit || waitpid(viewer, nullptr, WNOHANG) != 0) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return true;
+}
+
+pid_t start(char** argv) {
+    const pid_t child = fork();
+    if (child == 0) {
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    return child;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    int step_key = 0;
+    if (argc > 2 && std::strcmp(argv[1], "--step") == 0) {
+        step_key = std::atoi(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: first_paint X Y program [args...]\n");
+        std::fprintf(stderr, "usage: first_paint [--step KEYCODE] X Y program [args...]\n");
         return 2;
     }
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 1;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    if (red_at(c, root, x, y)) {
+    if (colour_at(c, root, x, y, Colour::Red)) {
         std::fprintf(stderr, "the screen is red at %d, %d already\n", x, y);
         return 1;
     }
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t viewer = fork();
-    if (viewer == 0) {
-        execvp(argv[3], argv + 3);
-        _exit(127);
+    const auto started = Clock::now();
+    const pid_t viewer = start(argv + 3);
+    if (!wait_for(c, root, x, y, Colour::Red, viewer)) {
+        std::fprintf(stderr, "no picture from %s\n", argv[3]);
+        kill(viewer, SIGKILL);
+        return 1;
     }
-    const auto limit = start + std::chrono::seconds(60);
-    while (!red_at(c, root, x, y)) {
-        if (std::chrono::steady_clock::now() > limit || waitpid(viewer, nullptr, WNOHANG) != 0) {
-            std::fprintf(stderr, "no picture from %s\n", argv[3]);
+    const double first = ms_since(started);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // what it holds once settled
+    const long peak = peak_kib(viewer);
+    if (step_key) {
+        const auto pressed = Clock::now();
+        const auto code = static_cast<uint8_t>(step_key);
+        xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c);
+        if (!wait_for(c, root, x, y, Colour::Blue, viewer)) {
+            std::fprintf(stderr, "no step from %s\n", argv[3]);
             kill(viewer, SIGKILL);
             return 1;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::printf("%.0f %ld %.1f\n", first, peak, ms_since(pressed));
+    } else {
+        std::printf("%.0f %ld\n", first, peak);
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // what it holds once settled
-    std::printf("%.0f %ld\n", ms, peak_kib(viewer));
     kill(viewer, SIGKILL);
     waitpid(viewer, nullptr, 0);
     xcb_disconnect(c);

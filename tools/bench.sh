@@ -26,56 +26,72 @@ openbox --config-file "$root/e2e/openbox-rc.xml" >/dev/null 2>&1 &
 wm=$!
 sleep 0.5
 
-# Red pictures with noise, so they compress like photos: streamed into cjpeg row by row.
-make_jpeg() {  # path width height
-  python3 - "$2" "$3" <<'PY' | cjpeg -quality 90 > "$1"
+# Pictures with noise, so they compress like photos, streamed into cjpeg row by row: a.jpg red
+# and b.jpg blue in one folder per size, so that a step from the one to the other can be seen.
+make_jpeg() {  # path width height red|blue
+  python3 - "$2" "$3" "$4" <<'PY' | cjpeg -quality 90 > "$1"
 import os, sys
-w, h = int(sys.argv[1]), int(sys.argv[2])
+w, h, colour = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 high = bytes(160 + b % 96 for b in range(256))
 low = bytes(b % 64 for b in range(256))
+first, last = (high, low) if colour == "red" else (low, high)
 out = sys.stdout.buffer
 out.write(b"P6 %d %d 255\n" % (w, h))
 row = bytearray(3 * w)
 for _ in range(h):
-    row[0::3] = os.urandom(w).translate(high)
+    row[0::3] = os.urandom(w).translate(first)
     row[1::3] = os.urandom(w).translate(low)
-    row[2::3] = os.urandom(w).translate(low)
+    row[2::3] = os.urandom(w).translate(last)
     out.write(row)
 PY
 }
-make_jpeg "$work/2mp.jpg" 1920 1080
-make_jpeg "$work/24mp.jpg" 6000 4000
-make_jpeg "$work/100mp.jpg" 12000 8400
+sizes="2mp:1920x1080 24mp:6000x4000 100mp:12000x8400"
+for entry in $sizes; do
+  name=${entry%%:*} size=${entry#*:}
+  mkdir "$work/$name"
+  make_jpeg "$work/$name/a.jpg" "${size%x*}" "${size#*x}" red
+  make_jpeg "$work/$name/b.jpg" "${size%x*}" "${size#*x}" blue
+done
 mkdir "$work/program"
 cp "$root/build/vellora" "$work/program/"
+right=114  # the Right arrow's X keycode on Xvfb
 
-measure() {  # name picture -> appends "ms kib" to $work/<name>-<picture>
-  local name=$1 picture=$2
-  if [ "$name" = vellora ]; then
-    printf '%s' "$work/$picture.jpg" > "$work/program/上次文件.txt"
-    "$root/build/first_paint" 100 100 "$work/program/vellora" >> "$work/$name-$picture"
+measure() {  # viewer picture: appends "start_ms peak_kib step_ms" to $work/<viewer>-<picture>
+  local viewer=$1 picture=$2
+  if [ "$viewer" = vellora ]; then
+    printf '%s' "$work/$picture/a.jpg" > "$work/program/上次文件.txt"
+    "$root/build/first_paint" --step $right 100 100 "$work/program/vellora" 2>/dev/null >> "$work/$viewer-$picture"
   else
-    "$root/build/first_paint" 100 100 feh "$work/$picture.jpg" >> "$work/$name-$picture"
+    "$root/build/first_paint" --step $right 100 100 feh "$work/$picture/a.jpg" "$work/$picture/b.jpg" \
+      2>/dev/null >> "$work/$viewer-$picture"
   fi
   sleep 0.3
 }
 
 for _ in $(seq "$rounds"); do
-  for picture in 2mp 24mp 100mp; do
-    for name in vellora feh; do measure "$name" "$picture"; done
+  for entry in $sizes; do
+    for viewer in vellora feh; do measure "$viewer" "${entry%%:*}"; done
   done
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo
 echo "== whole program against feh (medians of $rounds interleaved rounds, 1920x1080 Xvfb + openbox)"
-printf '  %-7s %-28s %10s %10s %8s\n' picture figure Vellora feh ratio
-for picture in 2mp 24mp 100mp; do
-  for column in 1 2; do
-    figure=$([ $column = 1 ] && echo "start -> picture on screen, ms" || echo "peak memory, MiB")
+printf '  %-7s %-40s %10s %10s %8s\n' picture figure Vellora feh ratio
+for entry in $sizes; do
+  picture=${entry%%:*}
+  for column in 1 2 3; do
+    case $column in
+      1) figure="start -> picture on screen, ms" ;;
+      2) figure="peak memory, MiB" ;;
+      3) figure="arrow key -> next picture on screen, ms" ;;
+    esac
     v=$(cut -d' ' -f$column "$work/vellora-$picture" | median)
     f=$(cut -d' ' -f$column "$work/feh-$picture" | median)
-    if [ $column = 2 ]; then v=$(awk -v k="$v" 'BEGIN { printf "%.0f", k / 1024 }'); f=$(awk -v k="$f" 'BEGIN { printf "%.0f", k / 1024 }'); fi
-    printf '  %-7s %-28s %10s %10s %7.2fx\n' "$picture" "$figure" "$v" "$f" "$(awk -v a="$v" -v b="$f" 'BEGIN { print a / b }')"
+    if [ $column = 2 ]; then
+      v=$(awk -v k="$v" 'BEGIN { printf "%.0f", k / 1024 }')
+      f=$(awk -v k="$f" 'BEGIN { printf "%.0f", k / 1024 }')
+    fi
+    printf '  %-7s %-40s %10s %10s %7.2fx\n' "$picture" "$figure" "$v" "$f" "$(awk -v a="$v" -v b="$f" 'BEGIN { print a / b }')"
   done
 done

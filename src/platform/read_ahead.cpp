@@ -10,6 +10,10 @@ namespace vellora {
 namespace fs = std::filesystem;
 
 namespace {
+// Reading waits this long after it was asked for: the picture just shown is being decoded then,
+// and no one steps on faster than that.
+constexpr std::chrono::milliseconds kPatience{300};
+
 fs::path native(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
 
 bool listed(const std::vector<std::string>& paths, const std::string& path) {
@@ -42,6 +46,7 @@ void ReadAhead::read(std::vector<std::string> paths, int box_width) {
         std::lock_guard lock(mutex_);
         wanted_ = std::move(paths);
         box_width_ = box_width;
+        asked_ = std::chrono::steady_clock::now();
         std::erase_if(ready_, [this](const Entry& e) { return !listed(wanted_, e.path); });
         std::erase_if(failed_, [this](const std::string& p) { return !listed(wanted_, p); });
     }
@@ -105,6 +110,8 @@ void ReadAhead::work() {
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || next_to_read(); });
         if (stopping_) return;
+        if (changed_.wait_until(lock, asked_ + kPatience, [this] { return stopping_; })) return;
+        if (std::chrono::steady_clock::now() < asked_ + kPatience || !next_to_read()) continue;
         const std::string path = *next_to_read();
         const int box_width = box_width_;
         reading_ = true;

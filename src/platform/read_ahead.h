@@ -3,6 +3,7 @@
 // picture no longer asked for stops being kept; a file changed since it was read is read again.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -58,6 +59,7 @@ private:
     std::vector<Entry> ready_;
     std::vector<std::string> failed_;  // no picture: not tried again while asked for
     int box_width_ = 0;
+    std::chrono::steady_clock::time_point asked_;  // when read() was called last
     bool reading_ = false;
     bool stopping_ = false;
     std::thread worker_;
