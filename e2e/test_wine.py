@@ -37,7 +37,11 @@ class WineProgram:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-class WindowsBuild(DesktopTestCase):
+class WinePrefixCase(DesktopTestCase):
+    """A Wine prefix of the class's own on the class's display; Wine's DPI when log_pixels is set."""
+
+    log_pixels = None
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -51,6 +55,11 @@ class WindowsBuild(DesktopTestCase):
             subprocess.run(["wine", "reg", "add",
                             r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink",
                             "/v", face, "/t", "REG_MULTI_SZ", "/d", CJK_FONT, "/f"],
+                           env=cls.wine_env, check=True, timeout=120,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if cls.log_pixels:
+            subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                            "/t", "REG_DWORD", "/d", str(cls.log_pixels), "/f"],
                            env=cls.wine_env, check=True, timeout=120,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=cls.wine_env, timeout=120)
@@ -74,8 +83,8 @@ class WindowsBuild(DesktopTestCase):
             self.beneath.wait(timeout=10)
         super().tearDown()
 
-    def start(self, width=400, height=300):
-        path = self.picture("wine.png", width, height, draw="xc:white")
+    def start(self, width=400, height=300, path=None):
+        path = path or self.picture("wine.png", width, height, draw="xc:white")
         program = WineProgram(self, path)
         self.programs.append(program)
         window = wait_until(lambda: self.desktop.find(r"^Vellora －"), timeout=60,
@@ -89,6 +98,11 @@ class WindowsBuild(DesktopTestCase):
         self.desktop.xdotool("mousemove", 200, 200)
         self.desktop.xdotool("click", 1)
         time.sleep(0.3)
+
+    def help_window(self):
+        self.desktop.key("F2")
+        return wait_until(lambda: self.desktop.find(r"^帮助信息$"), timeout=20,
+                          what="the help window")[-1]
 
     def window_beneath(self):
         self.beneath = subprocess.Popen(
@@ -107,6 +121,8 @@ class WindowsBuild(DesktopTestCase):
                 return lines
             lines.append(line.strip())
 
+
+class WindowsBuild(WinePrefixCase):
     def test_behaviour_tests_pass_under_wine(self):
         run = subprocess.run(["wine", os.path.join(WIN_BUILD, "vellora_tests.exe")],
                              env=self.wine_env, capture_output=True, text=True, timeout=1200)
@@ -156,15 +172,81 @@ class WindowsBuild(DesktopTestCase):
     def test_help_window_shows_the_chinese_texts(self):
         program, window = self.start(300, 200)
         self.focus(window)
-        self.desktop.key("F2")
-        help_window = wait_until(lambda: self.desktop.find(r"^帮助信息$"), timeout=20,
-                                 what="the help window")[-1]
+        help_window = self.help_window()
         left, top, _, height, _ = self.desktop.geometry(help_window)
         self.assertEqual(height, 176)
         self.desktop.click(left + 150, top + 133)
         wait_until(lambda: self.desktop.geometry(help_window)[3] == 431, timeout=10,
                    what="the instructions open")
         self.desktop.screenshot("wine-help")
+
+    def test_a_move_from_outside_is_kept_by_the_next_wheel_step(self):
+        _, window = self.start()
+        self.focus(window)
+        self.desktop.xdotool("windowmove", window, 200, 150)
+        self.assertGeometry(window, (200, 150, 400, 300), timeout=10)
+        self.desktop.xdotool("mousemove", 300, 300)
+        self.desktop.xdotool("click", 5)               # 80 wider, from where the window now is
+        self.assertGeometry(window, (200, 150, 480, 360), timeout=10)
+
+    def test_the_end_of_the_session_remembers_the_picture_and_ends_with_code_0(self):
+        folder = os.path.join(self.pictures, "session")
+        os.makedirs(folder, exist_ok=True)
+        first = self.picture("session/a.jpg", 400, 300)
+        second = self.picture("session/b.jpg", 400, 200)
+        program, window = self.start(path=first)
+        self.focus(window)
+        self.desktop.key("Right")                      # the folder's next picture
+        self.assertGeometry(window, (50, 50, 400, 200), timeout=10)
+        # Wine ends its session as logging off does: WM_QUERYENDSESSION, then WM_ENDSESSION.
+        subprocess.run(["wineboot", "--end-session"], env=self.wine_env, check=True, timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertEqual(program.process.wait(timeout=20), 0)
+        with open(os.path.join(program.folder, LAST_FILE), "rb") as f:
+            self.assertEqual(f.read().decode("utf-8"), windows_path(second))
+
+
+class WindowsBuildAtDoubleDpi(WinePrefixCase):
+    """Wine at 192 dpi: pictures keep one pixel per screen pixel, texts and the help window double."""
+
+    log_pixels = 192
+    help_layout = (326, 176)          # the help window's own size, at 96 dpi
+    help_opened_height = 431
+    name_label = (142, 25, 141, 24)   # "电脑手绘Vellora v1.83" in the help window, at 96 dpi
+    font_pixels = 12                  # the texts' height at 96 dpi
+
+    def test_pictures_keep_their_pixels(self):
+        _, window = self.start(640, 480)
+        self.focus(window)
+        self.desktop.xdotool("click", 5)               # one wheel step: 80 picture pixels wider
+        self.assertGeometry(window, (50, 50, 720, 540), timeout=10)
+
+    def test_the_help_window_and_its_texts_double(self):
+        _, window = self.start(300, 200)
+        self.focus(window)
+        help_window = self.help_window()
+        width, height = self.help_layout
+        self.assertGeometry(help_window, (50, 50, 2 * width, 2 * height), timeout=10)
+        self.assertGreater(self.ink_height(help_window, *self.name_label), 1.5 * self.font_pixels)
+        self.desktop.screenshot("wine-help-192dpi")
+
+        # Moved from outside, it keeps its doubled size; the button lies where the doubled
+        # layout puts it, and the opened instructions double too.
+        self.desktop.xdotool("windowmove", help_window, 300, 100)
+        self.assertGeometry(help_window, (300, 100, 2 * width, 2 * height), timeout=10)
+        self.desktop.click(300 + 2 * 150, 100 + 2 * 133)
+        self.assertGeometry(help_window, (300, 100, 2 * width, 2 * self.help_opened_height),
+                            timeout=10)
+
+    def ink_height(self, window, left, top, width, height):
+        """The shown text's height: from the first to the last row of the doubled rectangle
+        that holds dark pixels."""
+        x0, y0 = self.desktop.geometry(window)[:2]
+        shot = self.desktop.pixels("wine-help-192dpi-text")
+        rows = [y for y in range(2 * top, 2 * (top + height))
+                if any(sum(self.desktop.pixel(shot, x0 + x, y0 + y)) < 200
+                       for x in range(2 * left, 2 * (left + width)))]
+        return rows[-1] - rows[0] + 1 if rows else 0
 
 
 if __name__ == "__main__":

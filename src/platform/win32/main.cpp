@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/lifecycle.h"
+#include "platform/files.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/wic_codec.h"
 #include "platform/win32/win32_surface.h"
@@ -22,12 +23,14 @@ std::string program_dir() {
 }
 }  // namespace
 
+// The program's manifest makes it aware of each monitor's DPI: positions and picture sizes are
+// device pixels everywhere, and the surface scales the texts.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    SetProcessDPIAware();
     vellora::WicCodec codec;
     vellora::Win32Surface surface(codec, instance);
     vellora::Runtime runtime(surface, codec);
     runtime.set_program_dir(program_dir());
+    runtime.set_config_dir(vellora::user_config_dir());
     static vellora::AppState state(runtime);
     vellora::build_program(state);
     vellora::start_program(state);

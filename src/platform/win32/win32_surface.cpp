@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/win32/utf.h"
 
@@ -15,6 +16,51 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"VelloraWindow";
 constexpr UINT_PTR kAnimationTimerBase = 100;
 constexpr COLORREF kWindowGrey = RGB(240, 240, 240);
+constexpr int kFontPixels = 12;          // at 96 dpi
+constexpr int kGroupFrameOffset = 6;     // the etched frame starts this far below a group's top
+constexpr UINT kSessionEnds = WM_APP + 1;
+// How long the console's handler gives the user-interface thread to end the process.
+constexpr DWORD kSessionEndWaitMs = 5000;
+
+int scaled(int v, double scale) { return static_cast<int>(std::lround(v * scale)); }
+
+// The DPI the window is shown at. GetDpiForWindow came with Windows 10 1607; before it every
+// monitor had the system's DPI.
+UINT dpi_of(HWND hwnd) {
+    using DpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto dpi_for_window = reinterpret_cast<DpiForWindow>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (dpi_for_window)
+        if (const UINT dpi = dpi_for_window(hwnd)) return dpi;
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
+Bounds bounds_of(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+
+BOOL CALLBACK monitor_found(HMONITOR monitor, HDC, LPRECT, LPARAM found) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+    auto& monitors = *reinterpret_cast<std::vector<Bounds>*>(found);
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+        monitors.insert(monitors.begin(), bounds_of(info.rcMonitor));
+    else
+        monitors.push_back(bounds_of(info.rcMonitor));
+    return TRUE;
+}
+
+HWND session_listener = nullptr;
+
+// Ctrl+C, Ctrl+Break or closing the console the program was started from, or the user logging
+// off: the user-interface thread ends the program, which ends this thread with it.
+BOOL WINAPI on_console_end(DWORD) {
+    PostMessageW(session_listener, kSessionEnds, 0, 0);
+    Sleep(kSessionEndWaitMs);
+    return TRUE;
+}
 
 COLORREF colorref(const Rgb& c) { return RGB(c.r, c.g, c.b); }
 
@@ -69,8 +115,8 @@ int CALLBACK font_found(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found
     return 0;
 }
 
-// A font that has the program's Chinese texts.
-HFONT chinese_font() {
+// The face of a font that has the program's Chinese texts.
+std::wstring chinese_face() {
     const wchar_t* faces[] = {L"Microsoft YaHei UI", L"Microsoft YaHei", L"SimSun",
                               L"WenQuanYi Micro Hei", L"Noto Sans CJK SC"};
     HDC screen = GetDC(nullptr);
@@ -87,8 +133,7 @@ HFONT chinese_font() {
         }
     }
     ReleaseDC(nullptr, screen);
-    return CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, chosen);
+    return chosen;
 }
 
 HICON icon_from(const Image& image) {
@@ -125,16 +170,47 @@ Win32Surface::Win32Surface(WicCodec& codec, HINSTANCE instance) : codec_(codec),
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = kWindowClass;
     RegisterClassExW(&wc);
-    font_ = chinese_font();
+    font_face_ = chinese_face();
+    listen_for_session_end();
 }
 
 Win32Surface::~Win32Surface() {
+    SetConsoleCtrlHandler(on_console_end, FALSE);
+    DestroyWindow(session_window_);
     for (Live& l : live_)
         if (l.hwnd) DestroyWindow(l.hwnd);
-    if (font_) DeleteObject(font_);
+    for (const auto& [dpi, font] : fonts_) DeleteObject(font);
 }
 
-RECT Win32Surface::control_rect(const WindowState& s, size_t index) const {
+// A window that only takes messages: the console's handler runs on a thread of its own and
+// hands the end of the session over to this thread through it.
+void Win32Surface::listen_for_session_end() {
+    session_window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                      instance_, this);
+    session_listener = session_window_;
+    SetConsoleCtrlHandler(on_console_end, TRUE);
+}
+
+// How much larger than at 96 dpi the window's monitor shows texts.
+double Win32Surface::text_scale(WindowId id) const {
+    return static_cast<double>(live_[static_cast<size_t>(id)].dpi) / USER_DEFAULT_SCREEN_DPI;
+}
+
+// Windows laid out for their texts grow with them; windows that show pictures do not.
+double Win32Surface::scale_of(WindowId id) const {
+    return state(id).def->sized_for_text ? text_scale(id) : 1.0;
+}
+
+// The program's values may be 0 or negative; the system shows at least one pixel.
+Bounds Win32Surface::shown_window(WindowId id) const {
+    const Bounds& b = state(id).bounds;
+    const double scale = scale_of(id);
+    return {b.left, b.top, std::max(scaled(b.width, scale), 1), std::max(scaled(b.height, scale), 1)};
+}
+
+// Labels over a picture carry text alone, so they grow with the texts wherever they lie.
+RECT Win32Surface::control_rect(WindowId id, size_t index) const {
+    const WindowState& s = state(id);
     const ControlState& c = s.controls[index];
     int left = c.bounds.left, top = c.bounds.top;
     if (!c.def->parent.empty())
@@ -142,7 +218,20 @@ RECT Win32Surface::control_rect(const WindowState& s, size_t index) const {
             left += group->bounds.left;
             top += group->bounds.top;
         }
-    return RECT{left, top, left + c.bounds.width, top + c.bounds.height};
+    const double scale = c.def->kind == ControlKind::TransparentLabel ? text_scale(id) : scale_of(id);
+    const int shown_left = scaled(left, scale), shown_top = scaled(top, scale);
+    return RECT{shown_left, shown_top, shown_left + scaled(c.bounds.width, scale),
+                shown_top + scaled(c.bounds.height, scale)};
+}
+
+HFONT Win32Surface::font_for(UINT dpi) {
+    HFONT& font = fonts_[dpi];
+    if (!font)
+        font = CreateFontW(-MulDiv(kFontPixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI), 0,
+                           0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
+                           font_face_.c_str());
+    return font;
 }
 
 void Win32Surface::create_window(WindowId id) {
@@ -157,6 +246,7 @@ void Win32Surface::create_window(WindowId id) {
     Live& l = live(id);
     l = Live{};
     l.hwnd = hwnd;
+    l.dpi = dpi_of(hwnd);
     l.children.assign(s.controls.size(), nullptr);
     l.pictures.resize(s.controls.size());
     if (const Image* icon = codec_.decode(s.def->icon)) {
@@ -164,9 +254,17 @@ void Win32Surface::create_window(WindowId id) {
         SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(handle));
         SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(handle));
     }
+    create_children(id);
+    place(id);  // at the size its monitor's DPI gives it, known now that it exists
+}
+
+void Win32Surface::create_children(WindowId id) {
+    const WindowState& s = state(id);
+    Live& l = live(id);
+    HWND hwnd = l.hwnd;
     for (size_t i = 0; i < s.controls.size(); ++i) {
         const ControlState& c = s.controls[i];
-        const RECT r = control_rect(s, i);
+        const RECT r = control_rect(id, i);
         DWORD visible = c.visible ? WS_VISIBLE : 0;
         HWND child = nullptr;
         if (c.def->kind == ControlKind::Button) {
@@ -187,7 +285,7 @@ void Win32Surface::create_window(WindowId id) {
             set_picture(id, i);
         }
         if (child) {
-            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_for(l.dpi)), TRUE);
             // Keys on a child still reach the window: Esc closes it.
             SetWindowLongPtrW(child, GWLP_USERDATA,
                               SetWindowLongPtrW(child, GWLP_WNDPROC,
@@ -207,9 +305,58 @@ void Win32Surface::destroy_window(WindowId id) {
 void* Win32Surface::system_window(WindowId id) const { return live_[static_cast<size_t>(id)].hwnd; }
 
 void Win32Surface::place(WindowId id) {
-    const Bounds& b = state(id).bounds;
-    SetWindowPos(live(id).hwnd, nullptr, b.left, b.top, std::max(b.width, 1), std::max(b.height, 1),
+    const Bounds shown = shown_window(id);
+    placing_ = true;
+    SetWindowPos(live(id).hwnd, nullptr, shown.left, shown.top, shown.width, shown.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    placing_ = false;
+    report_system_placement(id);  // the system may have placed it otherwise
+}
+
+// The window shows elsewhere or at another size than the surface put it: moved or resized from
+// outside (the keyboard, snapping, another program), or the system adjusted the surface's own
+// move. The runtime takes what the screen shows; a size the surface showed for the model's
+// (a clamped or scaled one) stays the model's.
+void Win32Surface::report_system_placement(WindowId id) {
+    HWND hwnd = live(id).hwnd;
+    if (placing_ || !hwnd || !IsWindowVisible(hwnd) || IsIconic(hwnd)) return;
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const Bounds actual = bounds_of(r);
+    const Bounds shown = shown_window(id);
+    if (actual == shown) return;
+    const Bounds& model = state(id).bounds;
+    const double scale = scale_of(id);
+    rt_->system_placed_window(
+        id, {actual.left, actual.top,
+             actual.width == shown.width ? model.width : scaled(actual.width, 1 / scale),
+             actual.height == shown.height ? model.height : scaled(actual.height, 1 / scale)});
+}
+
+// The window went to a monitor of another DPI. Its texts take the new one; a window laid out for
+// its texts grows or shrinks with them, where the system suggests. A picture keeps its pixels,
+// so a window that shows pictures stays as it is.
+void Win32Surface::take_dpi(WindowId id, UINT dpi, const RECT& suggested) {
+    Live& l = live(id);
+    l.dpi = dpi;
+    lay_out_children(id);
+    if (state(id).def->sized_for_text) {
+        const Bounds shown = shown_window(id);
+        SetWindowPos(l.hwnd, nullptr, suggested.left, suggested.top, shown.width, shown.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    InvalidateRect(l.hwnd, nullptr, FALSE);
+}
+
+void Win32Surface::lay_out_children(WindowId id) {
+    const Live& l = live(id);
+    for (size_t i = 0; i < l.children.size(); ++i) {
+        HWND child = l.children[i];
+        if (!child) continue;
+        const RECT r = control_rect(id, i);
+        MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_for(l.dpi)), TRUE);
+    }
 }
 
 void Win32Surface::window_changed(WindowId id, WindowChange change) {
@@ -248,7 +395,7 @@ void Win32Surface::control_changed(WindowId id, size_t index, ControlChange chan
     const WindowState& s = state(id);
     const ControlState& c = s.controls[index];
     if (HWND child = l.children[index]) {
-        const RECT r = control_rect(s, index);
+        const RECT r = control_rect(id, index);
         if (change == ControlChange::Geometry)
             MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         if (change == ControlChange::Visible) ShowWindow(child, c.visible ? SW_SHOW : SW_HIDE);
@@ -359,16 +506,17 @@ void Win32Surface::paint_picture(WindowId id, size_t index, HDC dc, const RECT& 
 
 void Win32Surface::paint(WindowId id, HDC dc) {
     const WindowState& s = state(id);
-    RECT all{0, 0, std::max(s.bounds.width, 1), std::max(s.bounds.height, 1)};
+    const Bounds shown = shown_window(id);
+    RECT all{0, 0, shown.width, shown.height};
     fill(dc, all, s.def->background ? colorref(*s.def->background) : kWindowGrey);
     if (const Image* background = codec_.decode(s.def->background_picture))
         draw_image(dc, *background, 0, 0, background->width, background->height);
-    HFONT old_font = static_cast<HFONT>(SelectObject(dc, font_));
+    HFONT old_font = static_cast<HFONT>(SelectObject(dc, font_for(live(id).dpi)));
     SetBkMode(dc, TRANSPARENT);
     for (size_t i = 0; i < s.controls.size(); ++i) {
         const ControlState& c = s.controls[i];
         if (!c.visible || live(id).children[i]) continue;
-        RECT r = control_rect(s, i);
+        RECT r = control_rect(id, i);
         switch (c.def->kind) {
             case ControlKind::PictureBox:
                 fill(dc, r, c.def->background ? colorref(*c.def->background) : kWindowGrey);
@@ -380,7 +528,7 @@ void Win32Surface::paint(WindowId id, HDC dc) {
                 break;
             case ControlKind::GroupBox: {
                 RECT frame = r;
-                frame.top += 6;
+                frame.top += scaled(kGroupFrameOffset, scale_of(id));
                 DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
                 break;
             }
@@ -400,8 +548,8 @@ void Win32Surface::paint(WindowId id, HDC dc) {
 
 Image Win32Surface::snapshot(WindowId id) {
     if (!live(id).hwnd) return {};
-    const Bounds& b = state(id).bounds;
-    Image image(std::max(b.width, 1), std::max(b.height, 1));
+    const Bounds shown = shown_window(id);
+    Image image(shown.width, shown.height);
     BITMAPINFO info = top_down_info(image.width, image.height);
     void* bits = nullptr;
     HDC screen = GetDC(nullptr);
@@ -419,8 +567,11 @@ Image Win32Surface::snapshot(WindowId id) {
     return image;
 }
 
-int Win32Surface::screen_width() const { return GetSystemMetrics(SM_CXSCREEN); }
-int Win32Surface::screen_height() const { return GetSystemMetrics(SM_CYSCREEN); }
+std::vector<Bounds> Win32Surface::monitors() const {
+    std::vector<Bounds> found;
+    EnumDisplayMonitors(nullptr, nullptr, monitor_found, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
 
 void Win32Surface::run_until(const std::function<bool()>& done) {
     MSG msg;
@@ -445,7 +596,7 @@ int Win32Surface::control_at(WindowId id, int x, int y) const {
         const ControlKind kind = c.def->kind;
         // Text over the picture leaves the mouse to the picture beneath.
         if (kind == ControlKind::TransparentLabel || kind == ControlKind::OpenDialog) continue;
-        RECT r = control_rect(s, i);
+        RECT r = control_rect(id, i);
         POINT p{x, y};
         if (PtInRect(&r, p)) return static_cast<int>(i);
     }
@@ -458,7 +609,7 @@ void Win32Surface::mouse(WindowId id, UINT message, WPARAM w, LPARAM l) {
     int index = lv.pressed_control >= 0 ? lv.pressed_control : control_at(id, x, y);
     const WindowState& s = state(id);
     std::string name = index >= 0 ? s.controls[static_cast<size_t>(index)].def->name : std::string();
-    RECT r = index >= 0 ? control_rect(s, static_cast<size_t>(index)) : RECT{0, 0, 0, 0};
+    RECT r = index >= 0 ? control_rect(id, static_cast<size_t>(index)) : RECT{0, 0, 0, 0};
     const int cx = x - r.left, cy = y - r.top;
     POINT screen{x, y};
     ClientToScreen(lv.hwnd, &screen);
@@ -503,6 +654,8 @@ LRESULT CALLBACK Win32Surface::window_proc(HWND hwnd, UINT message, WPARAM w, LP
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self = reinterpret_cast<Win32Surface*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self && self->rt_ && hwnd == self->session_window_ && message == kSessionEnds)
+        self->rt_->end_session();
     if (self && self->rt_) {
         for (int i = 0; i < kWindowCount; ++i)
             if (self->live_[static_cast<size_t>(i)].hwnd == hwnd)
@@ -594,6 +747,17 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
             break;
         case WM_ACTIVATE:
             if (LOWORD(w) != WA_INACTIVE) SetFocus(hwnd);
+            return 0;
+        case WM_WINDOWPOSCHANGED:
+            report_system_placement(id);
+            break;
+        case WM_DPICHANGED:
+            take_dpi(id, LOWORD(w), *reinterpret_cast<const RECT*>(l));
+            return 0;
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        case WM_ENDSESSION:
+            if (w) rt_->end_session();  // logging off or shutting down: end as closing does
             return 0;
         default:
             break;

@@ -1,6 +1,8 @@
 // Real windows on Windows: WS_POPUP windows that mirror the runtime's windows. Picture boxes,
 // labels, group boxes and drawing boards are drawn by their window; buttons and edit boxes are
-// system controls. The user's keys and mouse come back as the runtime's events.
+// system controls. The user's keys and mouse come back as the runtime's events, and so do moves
+// and resizes made from outside and the end of the session. Positions and picture sizes are
+// device pixels; texts, and windows laid out for their texts, grow with their monitor's DPI.
 #pragma once
 
 #ifndef NOMINMAX
@@ -39,8 +41,7 @@ public:
     std::optional<std::string> run_open_dialog(const ControlDef& dialog,
                                                const std::string& file_name) override;
     Image snapshot(WindowId id) override;
-    int screen_width() const override;
-    int screen_height() const override;
+    std::vector<Bounds> monitors() const override;
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override;
     [[noreturn]] void end_process(int code) override;
@@ -60,6 +61,7 @@ private:
         std::vector<HWND> children;  // buttons and edit boxes, by control index
         std::vector<PictureCache> pictures;
         int pressed_control = -1;    // the control that holds the mouse while a button is down
+        UINT dpi = USER_DEFAULT_SCREEN_DPI;  // of the monitor the window is on
     };
 
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
@@ -67,19 +69,31 @@ private:
     LRESULT handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPARAM l);
     Live& live(WindowId id) { return live_[static_cast<size_t>(id)]; }
     const WindowState& state(WindowId id) const { return *rt_->state(id); }
-    RECT control_rect(const WindowState& s, size_t index) const;
+    double text_scale(WindowId id) const;
+    double scale_of(WindowId id) const;
+    Bounds shown_window(WindowId id) const;
+    RECT control_rect(WindowId id, size_t index) const;
+    HFONT font_for(UINT dpi);
+    void create_children(WindowId id);
+    void lay_out_children(WindowId id);
     int control_at(WindowId id, int x, int y) const;
     void paint(WindowId id, HDC dc);
     void paint_picture(WindowId id, size_t index, HDC dc, const RECT& box);
     void set_picture(WindowId id, size_t index);
     void place(WindowId id);
+    void report_system_placement(WindowId id);
+    void take_dpi(WindowId id, UINT dpi, const RECT& suggested);
+    void listen_for_session_end();
     void mouse(WindowId id, UINT message, WPARAM w, LPARAM l);
 
     WicCodec& codec_;
     HINSTANCE instance_;
     Runtime* rt_ = nullptr;
-    HFONT font_ = nullptr;
+    std::wstring font_face_;
+    std::map<UINT, HFONT> fonts_;  // by DPI
     std::array<Live, kWindowCount> live_;
+    bool placing_ = false;  // the system answers our own SetWindowPos at once
+    HWND session_window_ = nullptr;  // takes the console's request to end, on this thread
 };
 
 }  // namespace vellora
