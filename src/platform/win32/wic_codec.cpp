@@ -38,6 +38,12 @@ int metadata_int(IWICMetadataQueryReader* reader, const wchar_t* name, int fallb
     return result;
 }
 
+// COM on the calling thread: pictures are also read ahead on a thread of the runtime's own.
+void use_com_on_this_thread() {
+    thread_local const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    (void)joined;
+}
+
 }  // namespace
 
 WicCodec::WicCodec() {
@@ -52,6 +58,7 @@ WicCodec::~WicCodec() {
 
 IWICBitmapDecoder* WicCodec::decoder_for(const std::string& bytes) {
     if (!factory_ || bytes.empty()) return nullptr;
+    use_com_on_this_thread();
     IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
                                         static_cast<UINT>(bytes.size()));
     if (!stream) return nullptr;
@@ -97,6 +104,52 @@ std::optional<Image> WicCodec::decode_bytes(const std::string& bytes) {
     Com<IWICBitmapFrameDecode> frame;
     if (!decoder || FAILED(decoder->GetFrame(0, frame.out()))) return std::nullopt;
     return pixels_of(frame.p);
+}
+
+std::optional<PixelSize> WicCodec::measure_bytes(const std::string& bytes) {
+    Com<IWICBitmapDecoder> decoder;
+    decoder.p = decoder_for(bytes);
+    Com<IWICBitmapFrameDecode> frame;
+    UINT w = 0, h = 0;
+    if (!decoder || FAILED(decoder->GetFrame(0, frame.out())) || FAILED(frame->GetSize(&w, &h)) ||
+        !w || !h)
+        return std::nullopt;
+    return PixelSize{static_cast<int>(w), static_cast<int>(h)};
+}
+
+// The part cut out of the frame and scaled down by WIC as the pixels are read: the whole picture
+// is never held at its full size.
+std::optional<Image> WicCodec::decode_part(const std::string& bytes, int reduction,
+                                           const Bounds& part) {
+    Com<IWICBitmapDecoder> decoder;
+    decoder.p = decoder_for(bytes);
+    Com<IWICBitmapFrameDecode> frame;
+    UINT w = 0, h = 0;
+    if (!decoder || FAILED(decoder->GetFrame(0, frame.out())) || FAILED(frame->GetSize(&w, &h)) ||
+        !w || !h)
+        return std::nullopt;
+    WICRect cut{0, 0, static_cast<INT>(w), static_cast<INT>(h)};
+    if (part.width > 0 && part.height > 0) {
+        cut = {part.left, part.top, std::min(part.width, static_cast<int>(w) - part.left),
+               std::min(part.height, static_cast<int>(h) - part.top)};
+        if (cut.X < 0 || cut.Y < 0 || cut.Width <= 0 || cut.Height <= 0) return std::nullopt;
+    }
+    IWICBitmapSource* source = frame.p;
+    Com<IWICBitmapClipper> clipper;
+    if (cut.Width != static_cast<INT>(w) || cut.Height != static_cast<INT>(h)) {
+        if (FAILED(factory_->CreateBitmapClipper(clipper.out())) ||
+            FAILED(clipper->Initialize(frame.p, &cut)))
+            return std::nullopt;
+        source = clipper.p;
+    }
+    if (reduction <= 1) return pixels_of(source);
+    const UINT rw = static_cast<UINT>((cut.Width + reduction - 1) / reduction);
+    const UINT rh = static_cast<UINT>((cut.Height + reduction - 1) / reduction);
+    Com<IWICBitmapScaler> scaler;
+    if (FAILED(factory_->CreateBitmapScaler(scaler.out())) ||
+        FAILED(scaler->Initialize(source, rw, rh, WICBitmapInterpolationModeFant)))
+        return std::nullopt;
+    return pixels_of(scaler.p);
 }
 
 Image WicCodec::scale(const Image& source, int w, int h) {

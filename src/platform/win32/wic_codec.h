@@ -15,6 +15,9 @@ public:
     ~WicCodec() override;
     std::optional<PixelSize> measure(const std::string& path) override;
     Image scale(const Image& source, int w, int h) override;
+    std::optional<PixelSize> measure_bytes(const std::string& bytes) override;
+    std::optional<Image> decode_part(const std::string& bytes, int reduction,
+                                     const Bounds& part) override;
 
     // The frames of an animated picture (GIF) composed onto its canvas, with their delays in
     // milliseconds; empty for a still picture.

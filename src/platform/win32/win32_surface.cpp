@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/picture_levels.h"
 #include "platform/win32/utf.h"
 
 namespace vellora {
@@ -382,7 +383,18 @@ void Win32Surface::set_picture(WindowId id, size_t index) {
     KillTimer(live(id).hwnd, kAnimationTimerBase + index);
     cache = PictureCache{};
     cache.picture = picture;
-    if (const Image* image = codec_.decode(picture)) cache.levels.push_back(*image);
+    if (const Image* made = picture.image()) {
+        // A picture the program made (an effect's result) is there already, whole.
+        cache.levels.push_back(*made);
+        cache.source = {made->width, made->height};
+        cache.reduction = 1;
+    } else if (std::optional<PixelSize> size = codec_.measure_bytes(picture.encoded())) {
+        cache.source = *size;
+        if (const Picture::Preview& preview = picture.preview(); preview.image) {
+            cache.levels.push_back(*preview.image);
+            cache.reduction = preview.reduction;
+        }
+    }
     cache.frames = codec_.animation(picture);
     if (!cache.frames.empty())
         SetTimer(live(id).hwnd, kAnimationTimerBase + index,
@@ -476,6 +488,20 @@ std::optional<std::string> Win32Surface::run_open_dialog(const ControlDef& dialo
     return narrow(buffer.c_str());
 }
 
+// A JPEG decodes reduced to what covers the box, within a budget for the whole picture; a box
+// grown past what is decoded decodes it again, finer.
+void Win32Surface::decode_to_cover(PictureCache& cache, int width, int height) {
+    if (cache.source.width <= 0 || cache.picture.image()) return;
+    const int needed = whole_reduction(cache.source, {width, height});
+    if (cache.reduction != 0 && needed >= cache.reduction) return;
+    std::optional<Image> decoded = codec_.decode_part(cache.picture.encoded(), needed, {});
+    cache.reduction = needed;  // a failed decode is not tried again for this size
+    if (!decoded) return;
+    cache.levels.clear();
+    cache.levels.push_back(std::move(*decoded));
+    cache.scaled = Image();
+}
+
 void Win32Surface::paint_picture(WindowId id, size_t index, HDC dc, const RECT& box) {
     PictureCache& cache = live(id).pictures[index];
     const int w = box.right - box.left, h = box.bottom - box.top;
@@ -484,6 +510,7 @@ void Win32Surface::paint_picture(WindowId id, size_t index, HDC dc, const RECT& 
         draw_image(dc, cache.frames[cache.frame].image, box.left, box.top, w, h);
         return;
     }
+    decode_to_cover(cache, w, h);
     if (cache.levels.empty()) return;
     RECT client;
     GetClientRect(live(id).hwnd, &client);

@@ -51,7 +51,9 @@ private:
     // current size, halved copies of big pictures, and the frames of an animation.
     struct PictureCache {
         Picture picture;
-        std::vector<Image> levels;  // decoded picture, then halves
+        PixelSize source;
+        int reduction = 0;          // of levels.front(); 0 while nothing is decoded
+        std::vector<Image> levels;  // the picture decoded reduced to cover the box, then halves
         Image scaled;
         std::vector<WicCodec::Frame> frames;
         size_t frame = 0;
@@ -79,6 +81,7 @@ private:
     int control_at(WindowId id, int x, int y) const;
     void paint(WindowId id, HDC dc);
     void paint_picture(WindowId id, size_t index, HDC dc, const RECT& box);
+    void decode_to_cover(PictureCache& cache, int width, int height);
     void set_picture(WindowId id, size_t index);
     void place(WindowId id);
     void report_system_placement(WindowId id);
