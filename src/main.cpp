@@ -16,6 +16,15 @@
 namespace {
 constexpr double kBaseDpi = 96.0;
 
+#ifdef NDEBUG
+// Decoders warn about the files they read (a JPEG cut short, a colour profile skipped) and Qt
+// about its surroundings; none of it is the user's business. Tests and debug builds keep them.
+void keep_serious_messages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+#endif
+
 // One picture pixel must be one device pixel, so Qt works in device pixels; the scale the user
 // asked Qt for (QT_SCALE_FACTOR) goes to the texts alone. Read before the application exists.
 double take_user_scale() {
@@ -41,6 +50,9 @@ double text_scale(double user_scale) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef NDEBUG
+    qInstallMessageHandler(keep_serious_messages);
+#endif
     // Positioning and stacking frameless windows needs X11; Wayland forbids both.
     qputenv("QT_QPA_PLATFORM", "xcb");
     if (!vellora::x_display_reachable()) {

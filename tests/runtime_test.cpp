@@ -15,7 +15,8 @@ TEST(Runtime, BoardPixelsAreColourWordsAndItsPictureKeepsThem) {
     const uint32_t orange = 0x0040A0FFu;  // red FF, green A0, blue 40
     p.rt.board_set_pixel(EffectsWindow, 画板2, 3, 2, orange);
     EXPECT_EQ(p.rt.board_get_pixel(EffectsWindow, 画板2, 3, 2), orange);
-    const Image* image = p.rt.decode(p.rt.board_picture(EffectsWindow, 画板2));
+    const Picture picture = p.rt.board_picture(EffectsWindow, 画板2);  // kept: the image is its
+    const Image* image = p.rt.decode(picture);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->at(3, 2), 0xFFFFA040u);  // 0xAARRGGBB
     // Outside the board nothing is written and nothing is read.

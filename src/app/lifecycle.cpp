@@ -12,6 +12,9 @@ namespace vellora {
 namespace {
 constexpr const char* kLastFileName = "上次文件.txt";
 constexpr const char* kTitlePrefix = "Vellora －  原图大小：";
+// The most a path can take (32767 UTF-16 units on Windows, in UTF-8); a longer last-file file
+// names no picture and is not read.
+constexpr int64_t kLongestPath = 3 * 32767;
 
 // The picture named by the last-file file, when there is one that can be shown.
 void restore_last_picture(AppState& s) {
@@ -20,7 +23,9 @@ void restore_last_picture(AppState& s) {
         return;
     }
     // A relative path is taken from the program's folder, wherever the program was started.
-    s.current_path = resolved_from(s.rt.program_dir(), read_file_text(last_file_path(s)));
+    s.current_path = file_size(last_file_path(s)) <= kLongestPath
+                         ? resolved_from(s.rt.program_dir(), read_file_text(last_file_path(s)))
+                         : std::string();
     Picture picture = read_usable_picture(s, s.current_path);
     if (picture.empty()) {
         open_picture(s);

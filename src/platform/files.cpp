@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +15,10 @@
 #endif
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace vellora {
@@ -48,6 +52,13 @@ std::string read_file_bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::optional<std::string> read_file_within(const std::string& path, int64_t most) {
+    if (!file_exists(path)) return std::nullopt;
+    const int64_t size = file_size(path);
+    if (size < 0 || size > most) return std::nullopt;
+    return read_file_bytes(path);
+}
+
 #ifdef _WIN32
 namespace {
 bool valid_utf8(const std::string& text) {
@@ -75,27 +86,97 @@ std::string read_file_text(const std::string& path) {
 std::string read_file_text(const std::string& path) { return read_file_bytes(path); }
 #endif
 
-bool write_file_text(const std::string& path, const std::string& text) {
-    fs::path target = native_path(path);
+namespace {
+// A name beside the target that no other write uses: this process, this write.
+fs::path temporary_beside(const fs::path& target) {
+    static std::atomic<unsigned> writes{0};
     fs::path temporary = target;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) fs::remove(temporary, ec);
-    return !ec;
+#ifdef _WIN32
+    temporary += "." + std::to_string(GetCurrentProcessId());
+#else
+    temporary += "." + std::to_string(getpid());
+#endif
+    temporary += "." + std::to_string(writes++) + ".new";
+    return temporary;
 }
+}  // namespace
+
+#ifdef _WIN32
+namespace {
+bool write_all(HANDLE file, const std::string& text) {
+    DWORD written = 0;
+    return (text.empty() || (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
+                                       nullptr) && written == text.size())) &&
+           FlushFileBuffers(file);
+}
+
+bool overwrite_in_place(const fs::path& target, const std::string& text) {
+    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool ok = write_all(file, text);
+    CloseHandle(file);
+    return ok;
+}
+}  // namespace
+
+bool write_file_text(const std::string& path, const std::string& text) {
+    const fs::path target = native_path(path);
+    const fs::path temporary = temporary_beside(target);
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return overwrite_in_place(target, text);
+    const bool written = write_all(file, text);
+    CloseHandle(file);
+    if (written && MoveFileExW(temporary.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileW(temporary.c_str());
+    return false;
+}
+#else
+namespace {
+bool write_all(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
+bool overwrite_in_place(const fs::path& target, const std::string& text) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool ok = write_all(fd, text);
+    ::close(fd);
+    return ok;
+}
+
+void flush_folder(const fs::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+}  // namespace
+
+bool write_file_text(const std::string& path, const std::string& text) {
+    const fs::path target = native_path(path);
+    const fs::path temporary = temporary_beside(target);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return overwrite_in_place(target, text);
+    const bool written = write_all(fd, text);
+    ::close(fd);
+    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        flush_folder(target.parent_path());
+        return true;
+    }
+    ::unlink(temporary.c_str());
+    return false;
+}
+#endif
 
 #ifdef _WIN32
 bool folder_writable(const std::string& folder) {

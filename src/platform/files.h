@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,14 @@ inline constexpr char kPathSeparator = '/';
 bool file_exists(const std::string& path);      // a regular file, not a folder
 int64_t file_size(const std::string& path);     // -1 when it cannot be read
 std::string read_file_bytes(const std::string& path);
+// The whole file when it is a regular file of at most `most` bytes; nothing otherwise.
+std::optional<std::string> read_file_within(const std::string& path, int64_t most);
 std::string read_file_text(const std::string& path);
-// Replaces the file's content with text, no line end. Written beside the file and renamed over
-// it, so a crash or a full disk leaves the old content rather than an empty or partial file.
+// Replaces the file's content with text, no line end. Written to a file of its own beside the
+// target (a name no other writer uses, made exclusively), flushed to the disk and renamed over
+// it, the folder flushed after: after any crash or power loss the file holds the old text or the
+// new one, whole, also with two copies of the program writing at once. Where no file can be made
+// beside it (a read-only folder holding a writable file) the file is overwritten in place.
 bool write_file_text(const std::string& path, const std::string& text);
 
 // A file can be made in the folder (the user may write there, the disk is not read-only).

@@ -14,6 +14,9 @@
 namespace vellora {
 
 inline constexpr int kLargestReduction = 8;
+// Picture files larger than this are refused as undecodable: no picture a person draws from is
+// that large, and reading one whole would cost as much memory.
+inline constexpr int64_t kLargestPictureFile = 512ll * 1024 * 1024;
 // The most pixels kept of a whole picture: 64 MB. A larger picture is kept smaller whole, and
 // sharp only where it is seen.
 inline constexpr int64_t kWholeLevelBudget = 16'000'000;

@@ -92,8 +92,9 @@ std::optional<std::string> ReadAhead::next_to_read() const {
 // As the runtime reads a picture (a file, checked by decoding), but decoded at the reduction its
 // box will need rather than at an eighth.
 Picture ReadAhead::read_one(const std::string& path, int box_width) {
-    if (!file_exists(path)) return {};
-    Picture picture = Picture::from_encoded(read_file_bytes(path));
+    std::optional<std::string> bytes = read_file_within(path, kLargestPictureFile);
+    if (!bytes) return {};
+    Picture picture = Picture::from_encoded(std::move(*bytes));
     const std::optional<PixelSize> source = codec_.measure_bytes(picture.encoded());
     if (!source) return {};
     const int width = std::max(box_width, 1);

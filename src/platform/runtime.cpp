@@ -369,20 +369,22 @@ Bounds Runtime::monitor_of(WindowId id) const {
     return monitor_holding(monitors(), s ? s->bounds : Bounds{});
 }
 
+// Only regular files are opened: a FIFO, a device or a socket could block for ever.
 int Runtime::picture_file_width(const std::string& path) {
-    auto size = codec_.measure(path);
+    auto size = file_exists(path) ? codec_.measure(path) : std::nullopt;
     return size ? size->width : 0;
 }
 
 int Runtime::picture_file_height(const std::string& path) {
-    auto size = codec_.measure(path);
+    auto size = file_exists(path) ? codec_.measure(path) : std::nullopt;
     return size ? size->height : 0;
 }
 
 Picture Runtime::read_picture_file(const std::string& path) {
     if (std::optional<Picture> ready = read_ahead_.take(path)) return *ready;
-    if (!file_exists(path)) return {};
-    Picture picture = Picture::from_encoded(read_file_bytes(path));
+    std::optional<std::string> bytes = read_file_within(path, kLargestPictureFile);
+    if (!bytes) return {};
+    Picture picture = Picture::from_encoded(std::move(*bytes));
     // Decoded at an eighth of its size, a check that costs little (JPEG reduces as it decodes)
     // and a first look at the picture while it is decoded at the size it is shown.
     std::optional<Image> small = codec_.decode_part(picture.encoded(), kLargestReduction, {});

@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QString>
 
+#include <cstdlib>
+
 namespace vellora {
 
 namespace {
@@ -14,9 +16,18 @@ constexpr int kAllocationLimitMegabytes = 2048;
 
 QtCodec::QtCodec() { QImageReader::setAllocationLimit(kAllocationLimitMegabytes); }
 
+namespace {
+// The size in the header. A BMP stored top row first gives its height as negative, and Qt
+// reports it so, although it reads such a file the right way up.
+QSize header_size(QImageReader& reader) {
+    const QSize size = reader.size();
+    return QSize(size.width(), std::abs(size.height()));
+}
+}  // namespace
+
 std::optional<PixelSize> QtCodec::measure(const std::string& path) {
     QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
-    QSize size = reader.size();
+    QSize size = header_size(reader);
     if (!size.isValid() || size.isEmpty()) return std::nullopt;
     return PixelSize{size.width(), size.height()};
 }
@@ -60,7 +71,7 @@ std::optional<Image> read_into_image(QImageReader& reader, QSize size) {
 
 std::optional<PixelSize> QtCodec::measure_bytes(const std::string& bytes) {
     ByteReader bytes_reader(bytes);
-    const QSize size = bytes_reader.reader().size();
+    const QSize size = header_size(bytes_reader.reader());
     if (!size.isValid() || size.isEmpty()) return std::nullopt;
     return PixelSize{size.width(), size.height()};
 }
@@ -70,7 +81,7 @@ std::optional<Image> QtCodec::decode_part(const std::string& bytes, int reductio
                                           const Bounds& part) {
     ByteReader bytes_reader(bytes);
     QImageReader& reader = bytes_reader.reader();
-    const QSize source = reader.size();
+    const QSize source = header_size(reader);
     if (!source.isValid() || source.isEmpty()) return std::nullopt;
     QRect clip = part.width > 0 && part.height > 0
                      ? QRect(part.left, part.top, part.width, part.height) & QRect(QPoint(0, 0), source)
@@ -85,7 +96,7 @@ std::optional<Image> QtCodec::decode_part(const std::string& bytes, int reductio
 std::optional<Image> QtCodec::decode_bytes(const std::string& bytes) {
     ByteReader bytes_reader(bytes);
     QImageReader& reader = bytes_reader.reader();
-    return read_into_image(reader, reader.size());
+    return read_into_image(reader, header_size(reader));
 }
 
 Image QtCodec::scale(const Image& source, int w, int h) {

@@ -1,0 +1,120 @@
+// Files that must never hang, lose or refuse what they should not: paths that block on opening,
+// two copies of the program writing the last-file file, pictures stored bottom row last, and
+// files far larger than anything they can hold.
+#include <filesystem>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "input/key_codes.h"
+#include "platform/files.h"
+#include "support.h"
+
+namespace vellora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 16 × 16 24-bit BMP stored top row first (negative height): red above, blue below.
+std::string make_top_down_bmp(const std::string& path) {
+    auto le = [](std::string& out, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    std::string bmp = "BM";
+    const uint32_t pixels = 16 * 16 * 3;
+    le(bmp, 54 + pixels, 4);
+    le(bmp, 0, 4);
+    le(bmp, 54, 4);
+    le(bmp, 40, 4);
+    le(bmp, 16, 4);
+    le(bmp, static_cast<uint32_t>(-16), 4);
+    le(bmp, 1, 2);
+    le(bmp, 24, 2);
+    for (int i = 0; i < 6; ++i) le(bmp, 0, 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) bmp += y < 8 ? std::string("\x00\x00\xff", 3) : std::string("\xff\x00\x00", 3);
+    write_file(path, bmp);
+    return path;
+}
+
+TEST(BadInput, TopDownBitmapOpensTheRightWayUp) {
+    TempDir d;
+    Program p;
+    p.start_with(make_top_down_bmp(d.file("top.bmp")));
+    EXPECT_EQ(p.s.source_width, 16);
+    EXPECT_EQ(p.s.source_height, 16);
+    const Image* image = p.rt.decode(p.s.loaded_picture);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->at(0, 0), 0xFFFF0000u);   // red on top
+    EXPECT_EQ(image->at(0, 15), 0xFF0000FFu);  // blue below
+}
+
+#ifndef _WIN32
+// A last-file file, a dialog choice or a folder entry naming a FIFO counts as a missing file:
+// opening one would wait for a writer that never comes.
+TEST(BadInput, PathsThatBlockOnOpeningAreMissingFiles) {
+    TempDir d;
+    const std::string fifo = d.file("pipe.jpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string real = make_jpeg(d.file("real.jpg"), 64, 48);
+
+    Program p;
+    write_file(p.last_file(), fifo);
+    p.surface.answer_dialog(fifo);  // chosen again: asked once more
+    p.surface.answer_dialog(real);
+    ASSERT_FALSE(p.start().has_value());
+    EXPECT_EQ(p.s.current_path, real);
+    ASSERT_EQ(p.surface.dialogs().size(), 2u);
+    EXPECT_EQ(p.surface.dialogs()[0].file_name, fifo);  // preset with the path that named it
+    EXPECT_EQ(p.s.folder_list, std::vector<std::string>{real});
+}
+#endif
+
+// Two copies of the program in one folder write the last-file file at once: it always holds one
+// of the two paths whole, and no temporary is left behind.
+TEST(BadInput, TwoWritersNeverMixTheLastFile) {
+    TempDir d;
+    const std::string target = d.file("上次文件.txt");
+    const std::string first = d.file("a-picture-with-a-rather-long-name-written-by-the-first.jpg");
+    const std::string second = d.file("b.jpg");
+    for (int round = 0; round < 50; ++round) {
+        std::thread one([&] { for (int i = 0; i < 20; ++i) write_file_text(target, first); });
+        std::thread two([&] { for (int i = 0; i < 20; ++i) write_file_text(target, second); });
+        one.join();
+        two.join();
+        const std::string now = read_file(target);
+        ASSERT_TRUE(now == first || now == second) << now;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(as_path(d.path())), fs::directory_iterator()), 1);
+}
+
+// A last-file file far longer than any path names no picture: it is not read, the dialog is not
+// preset with it, and cancelling ends the program as on a first start.
+TEST(BadInput, LastFileLongerThanAnyPathNamesNoPicture) {
+    Program p;
+    write_file(p.last_file(), std::string(200 * 1024, 'a'));
+    EXPECT_EQ(p.start(), 0);
+    ASSERT_EQ(p.surface.dialogs().size(), 1u);
+    EXPECT_EQ(p.surface.dialogs()[0].file_name, "");
+}
+
+// A picture file larger than any picture a person draws from (sparse here, with a real JPEG
+// header) is refused as undecodable without being read.
+TEST(BadInput, PictureFileOverTheSizeBoundIsRefused) {
+    TempDir d;
+    const std::string huge = make_jpeg(d.file("huge.jpg"), 64, 48);
+    fs::resize_file(as_path(huge), 600ull * 1024 * 1024);
+    const std::string real = make_jpeg(d.file("real.jpg"), 80, 60);
+    Program p;
+    p.surface.answer_dialog(huge);
+    p.surface.answer_dialog(real);
+    ASSERT_FALSE(p.start().has_value());
+    EXPECT_EQ(p.s.current_path, real);
+    EXPECT_EQ(p.surface.dialogs().size(), 2u);
+}
+
+}  // namespace
+}  // namespace vellora::testing
