@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Vellora and passes every test: the behaviour tests on the in-memory surface, then the
+# Builds Vellora and passes every test: the behaviour tests on the in-memory surface (also
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails), then the
 # end-to-end tests of the real program on Xvfb with openbox and picom, and the native Windows
 # build's behaviour and end-to-end tests under Wine.
 set -euo pipefail
@@ -10,6 +11,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 echo "== behaviour tests"
 ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
+
+echo "== behaviour tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_SANITIZE=ON \
+  -DVELLORA_BENCH=OFF >/dev/null
+cmake --build "$root/build-asan" -j"$(nproc)" --target vellora_tests
+ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  "$root/build-asan/vellora_tests" --gtest_brief=1
 
 echo "== end-to-end tests"
 cd "$root/e2e"
