@@ -23,14 +23,14 @@ public:
     const Image* decode(const Picture& picture);
     // Smooth scaling to w × h (both at least 1).
     virtual Image scale(const Image& source, int w, int h) = 0;
-    // Size of encoded picture bytes; nullopt when they are no picture this codec reads. This
-    // one decodes them; codecs that read the size from the header do.
-    virtual std::optional<PixelSize> measure_bytes(const std::string& bytes);
+    // Size of encoded picture bytes from their header; nullopt when they are no picture this
+    // codec reads.
+    virtual std::optional<PixelSize> measure_bytes(const std::string& bytes) = 0;
     // One part of the picture (source pixels; all of it when empty) at 1/reduction of its size,
-    // that is, the part's size divided by reduction and rounded up. Safe on any thread. This one
-    // decodes the whole picture and cuts and scales it; codecs that can do better do.
+    // that is, the part's size divided by reduction and rounded up, never held whole at full
+    // size where the format allows. Safe on any thread.
     virtual std::optional<Image> decode_part(const std::string& bytes, int reduction,
-                                             const Bounds& part);
+                                             const Bounds& part) = 0;
 
 protected:
     virtual std::optional<Image> decode_bytes(const std::string& bytes) = 0;

@@ -90,13 +90,16 @@ namespace {
 // A name beside the target that no other write uses: this process, this write.
 fs::path temporary_beside(const fs::path& target) {
     static std::atomic<unsigned> writes{0};
-    fs::path temporary = target;
 #ifdef _WIN32
-    temporary += "." + std::to_string(GetCurrentProcessId());
+    const unsigned long process = GetCurrentProcessId();
 #else
-    temporary += "." + std::to_string(getpid());
+    const long process = getpid();
 #endif
-    temporary += "." + std::to_string(writes++) + ".new";
+    std::string suffix(1, '.');
+    suffix.append(std::to_string(process)).append(1, '.').append(std::to_string(writes++));
+    suffix.append(".new");
+    fs::path temporary = target;
+    temporary += suffix;
     return temporary;
 }
 }  // namespace

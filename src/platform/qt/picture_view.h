@@ -25,7 +25,6 @@ public:
     ScaledPicture() = default;
     explicit ScaledPicture(QImage full);
     bool isNull() const { return levels_.empty(); }
-    const QImage& full() const { return levels_.front(); }
     // The smallest kept copy at least as large as size (the full picture when none is).
     const QImage& level_for(QSize size);
 

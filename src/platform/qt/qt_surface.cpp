@@ -342,7 +342,7 @@ void QtSurface::report_system_placement(WindowId id) {
         // Right after mapping, the window manager shows the window in passing at places it
         // will leave again; where it comes to rest is known once the answers have settled.
         if (live.mapping) return;
-        for (const auto& [asked, at] : live.requested)
+        for (const auto& [asked, when] : live.requested)
             if (asked == shown) return;
     }
     live.mapping = false;

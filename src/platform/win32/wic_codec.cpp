@@ -46,6 +46,12 @@ void use_com_on_this_thread() {
 
 }  // namespace
 
+struct WicCodec::FirstFrame {
+    Com<IWICBitmapDecoder> decoder;
+    Com<IWICBitmapFrameDecode> frame;
+    UINT width = 0, height = 0;
+};
+
 WicCodec::WicCodec() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
@@ -106,39 +112,38 @@ std::optional<Image> WicCodec::decode_bytes(const std::string& bytes) {
     return pixels_of(frame.p);
 }
 
+// The first frame of the bytes and its size; false when they hold no picture WIC reads.
+bool WicCodec::open_first_frame(const std::string& bytes, FirstFrame& out) {
+    out.decoder.p = decoder_for(bytes);
+    return out.decoder && SUCCEEDED(out.decoder->GetFrame(0, out.frame.out())) &&
+           SUCCEEDED(out.frame->GetSize(&out.width, &out.height)) && out.width && out.height;
+}
+
 std::optional<PixelSize> WicCodec::measure_bytes(const std::string& bytes) {
-    Com<IWICBitmapDecoder> decoder;
-    decoder.p = decoder_for(bytes);
-    Com<IWICBitmapFrameDecode> frame;
-    UINT w = 0, h = 0;
-    if (!decoder || FAILED(decoder->GetFrame(0, frame.out())) || FAILED(frame->GetSize(&w, &h)) ||
-        !w || !h)
-        return std::nullopt;
-    return PixelSize{static_cast<int>(w), static_cast<int>(h)};
+    FirstFrame first;
+    if (!open_first_frame(bytes, first)) return std::nullopt;
+    return PixelSize{static_cast<int>(first.width), static_cast<int>(first.height)};
 }
 
 // The part cut out of the frame and scaled down by WIC as the pixels are read: the whole picture
 // is never held at its full size.
 std::optional<Image> WicCodec::decode_part(const std::string& bytes, int reduction,
                                            const Bounds& part) {
-    Com<IWICBitmapDecoder> decoder;
-    decoder.p = decoder_for(bytes);
-    Com<IWICBitmapFrameDecode> frame;
-    UINT w = 0, h = 0;
-    if (!decoder || FAILED(decoder->GetFrame(0, frame.out())) || FAILED(frame->GetSize(&w, &h)) ||
-        !w || !h)
-        return std::nullopt;
+    FirstFrame first;
+    if (!open_first_frame(bytes, first)) return std::nullopt;
+    const UINT w = first.width, h = first.height;
+    IWICBitmapFrameDecode* frame = first.frame.p;
     WICRect cut{0, 0, static_cast<INT>(w), static_cast<INT>(h)};
     if (part.width > 0 && part.height > 0) {
         cut = {part.left, part.top, std::min(part.width, static_cast<int>(w) - part.left),
                std::min(part.height, static_cast<int>(h) - part.top)};
         if (cut.X < 0 || cut.Y < 0 || cut.Width <= 0 || cut.Height <= 0) return std::nullopt;
     }
-    IWICBitmapSource* source = frame.p;
+    IWICBitmapSource* source = frame;
     Com<IWICBitmapClipper> clipper;
     if (cut.Width != static_cast<INT>(w) || cut.Height != static_cast<INT>(h)) {
         if (FAILED(factory_->CreateBitmapClipper(clipper.out())) ||
-            FAILED(clipper->Initialize(frame.p, &cut)))
+            FAILED(clipper->Initialize(frame, &cut)))
             return std::nullopt;
         source = clipper.p;
     }

@@ -31,6 +31,8 @@ protected:
     std::optional<Image> decode_bytes(const std::string& bytes) override;
 
 private:
+    struct FirstFrame;
+    bool open_first_frame(const std::string& bytes, FirstFrame& out);
     IWICBitmapDecoder* decoder_for(const std::string& bytes);
     std::optional<Image> pixels_of(IWICBitmapSource* source);
     IWICImagingFactory* factory_ = nullptr;
