@@ -1,0 +1,193 @@
+// Random use: long seeded runs of the program's real events (keys with modifiers, the wheel,
+// moves with Ctrl, Shift or Alt, drags, double-clicks, menu choices, dialogs answered or
+// cancelled, the effects and help windows, the red dot's commands) over a folder of good and bad
+// pictures, with what must always hold checked after every event. A failure names the seed and
+// the events up to it. VELLORA_RANDOM_EVENTS sets how many events each seed runs (a million:
+// VELLORA_RANDOM_EVENTS=1000000 build/vellora_tests --gtest_filter='RandomUse*').
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+#include "input/key_codes.h"
+#include "platform/events.h"
+#include "support.h"
+
+namespace vellora::testing {
+namespace {
+
+int events_per_seed() {
+    const char* asked = std::getenv("VELLORA_RANDOM_EVENTS");
+    return asked ? std::max(1, std::atoi(asked)) : 1500;
+}
+
+// Good pictures of several sizes and formats, and files that only look like pictures.
+struct Folder {
+    TempDir dir;
+    std::vector<std::string> pictures;
+    std::vector<std::string> all;  // what a dialog may answer
+    Folder() {
+        pictures = {make_jpeg(dir.file("a.jpg"), 320, 240), make_bmp(dir.file("b.bmp"), 90, 160),
+                    make_jpeg(dir.file("c.jpg"), 40, 30), make_png(dir.file("d.png"), 200, 120)};
+        all = pictures;
+        all.push_back(make_junk(dir.file("e.jpg"), 501));
+        all.push_back(make_junk(dir.file("f.jpg"), 0));
+        all.push_back(make_junk(dir.file("g.bmp"), 4000));
+        all.push_back(dir.file("missing.jpg"));
+    }
+};
+
+const int kKeys[] = {kKey0, kKey1, 53, kKey9, kKeySpace, kKeyLeft, kKeyRight, kKeyUp, kKeyDown,
+                     kKeyPageUp, kKeyPageDown, kKeyHome, kKeyEnd, kKeyDelete, kKeyInsert, kKeyB,
+                     kKeyC, kKeyF, kKeyH, kKeyR, kKeyF1, kKeyF2, kKeyMinus, kKeyNumpadPlus, 81, 27};
+const char* const kPictureMenu[] = {"打开图片", "隐藏图片", "恢复原图", "取消透明", "水平", "垂直",
+                                    "对角", "去色灰度", "鼠标穿透", "图片避让", "前置后置", "帮助信息"};
+const char* const kMarkerMenu[] = {"显示图片", "解除穿透"};
+
+class RandomRun {
+public:
+    RandomRun(const Folder& folder, uint32_t seed) : folder_(folder), random_(seed) {}
+
+    // One random event; its description goes to the log.
+    void step() {
+        const int mods = pick({0, 0, 0, kCtrl, kShift, kAlt, kCtrl + kShift});
+        const int x = between(-30, 500), y = between(-30, 400);
+        switch (between(0, 11)) {
+            case 0: case 1: case 2: {
+                const int key = kKeys[between(0, std::size(kKeys) - 1)];
+                log("key " + std::to_string(key) + " mods " + std::to_string(mods));
+                if (key == kKeyR && mods == kCtrl) queue_dialog_answer();
+                p_->surface.key_down(PictureWindow, key, mods);
+                p_->surface.key_up(PictureWindow, key, mods);
+                break;
+            }
+            case 3:
+                log("wheel mods " + std::to_string(mods));
+                p_->surface.wheel(PictureWindow, pick({120, -120}), mods);
+                break;
+            case 4: case 5:
+                log("move " + xy(x, y) + " mods " + std::to_string(mods));
+                p_->surface.mouse_move(PictureWindow, 图片框1, x, y, mods);
+                break;
+            case 6:
+                log("drag " + xy(x, y));
+                p_->surface.drag(PictureWindow, 图片框1, 5, 5, x - 200, y - 200);
+                break;
+            case 7:
+                log("double-click mods " + std::to_string(mods));
+                p_->surface.double_click(PictureWindow, 图片框1, x, y, mods);
+                break;
+            case 8: {
+                const char* item = kPictureMenu[between(0, std::size(kPictureMenu) - 1)];
+                log(std::string("picture menu ") + item);
+                if (std::string(item) == "打开图片") queue_dialog_answer();
+                p_->surface.answer_menu(std::string(item));
+                p_->surface.right_down(PictureWindow, 图片框1, 5, 5);
+                break;
+            }
+            case 9: {
+                const char* item = kMarkerMenu[between(0, std::size(kMarkerMenu) - 1)];
+                log(std::string("red dot menu ") + item);
+                p_->surface.answer_menu(std::string(item));
+                p_->surface.right_down(MarkerWindow, kWindowItself, 5, 5);
+                break;
+            }
+            case 10: {
+                const int key = pick({kKeySpace, kKeyC});
+                log("red dot key " + std::to_string(key));
+                p_->surface.key_down(MarkerWindow, key, 0);
+                break;
+            }
+            default:
+                log("red dot double-click, help buttons");
+                p_->surface.double_click(MarkerWindow, kWindowItself, 7, 7);
+                p_->surface.click_button(HelpWindow, 操作说明按钮);
+                p_->surface.click_button(HelpWindow, 特别鸣谢按钮);
+                break;
+        }
+    }
+
+    // Starts the program when it is not running (at first, or after it ended).
+    void ensure_running() {
+        if (p_) return;
+        p_ = std::make_unique<Program>();
+        p_->surface.set_monitors({{0, 0, 1280, 720}, {1280, 0, 1024, 768}});
+        const std::string& start = folder_.pictures[static_cast<size_t>(between(0, 3))];
+        log("start on " + start);
+        p_->start_with(start);
+    }
+    void ended() {
+        log("the program ended");
+        p_.reset();
+    }
+
+    // What must hold after every event; an empty text when it all does.
+    std::string broken() {
+        std::ostringstream out;
+        const Bounds desktop = p_->rt.desktop();
+        if (p_->picture_open()) {
+            if (p_->window().width() < 20) out << "window narrower than 20; ";
+            if (p_->box().width() < 20) out << "picture narrower than 20; ";
+            if (p_->window().width() > 8192 || p_->box().width() > 8192) out << "past the bound; ";
+        }
+        if (p_->s.alpha < 0 || p_->s.alpha > 255) out << "alpha " << p_->s.alpha << "; ";
+        if (p_->marker().left() < desktop.left || p_->marker().top() < desktop.top)
+            out << "red dot off the desktop; ";
+        const std::string last = read_file(p_->last_file());
+        if (!last.empty() && std::find(folder_.all.begin(), folder_.all.end(), last) == folder_.all.end())
+            out << "last-file file holds " << last << "; ";
+        return out.str();
+    }
+
+    std::string history() const {
+        std::string all;
+        for (const std::string& line : log_) all += "  " + line + "\n";
+        return all;
+    }
+
+private:
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    int between(int low, size_t high) { return between(low, static_cast<int>(high)); }
+    int pick(std::initializer_list<int> values) {
+        return *(values.begin() + between(0, static_cast<int>(values.size()) - 1));
+    }
+    static std::string xy(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+    void log(std::string line) {
+        log_.push_back(std::move(line));
+        if (log_.size() > 40) log_.erase(log_.begin());  // the events that led up to a failure
+    }
+    // The dialog this event opens is answered at random: a file of the folder, or cancelled.
+    void queue_dialog_answer() {
+        if (between(0, 4) == 0) {
+            p_->surface.answer_dialog(std::nullopt);
+        } else {
+            p_->surface.answer_dialog(folder_.all[static_cast<size_t>(between(0, folder_.all.size() - 1))]);
+        }
+    }
+
+    const Folder& folder_;
+    std::mt19937 random_;
+    std::unique_ptr<Program> p_;
+    std::vector<std::string> log_;
+};
+
+TEST(RandomUse, EverythingThatMustHoldHoldsAfterEveryEvent) {
+    Folder folder;
+    const int events = events_per_seed();
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        RandomRun run(folder, seed);
+        for (int i = 0; i < events; ++i) {
+            run.ensure_running();
+            std::optional<int> code = exit_code_of([&] { run.step(); });
+            if (code) {
+                ASSERT_EQ(*code, 0) << "seed " << seed << ", event " << i << "\n" << run.history();
+                run.ended();
+                continue;
+            }
+            const std::string broken = run.broken();
+            ASSERT_EQ(broken, "") << "seed " << seed << ", event " << i << "\n" << run.history();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vellora::testing
