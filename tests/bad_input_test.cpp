@@ -116,5 +116,116 @@ TEST(BadInput, PictureFileOverTheSizeBoundIsRefused) {
     EXPECT_EQ(p.surface.dialogs().size(), 2u);
 }
 
+// Every kind of bad file, placed between two good pictures (a.jpg, c.jpg) as b: what an arrow
+// step from a.jpg does with it, and what choosing it in the open dialog does. Nothing is lost:
+// the program keeps running and shows a picture.
+enum class Step { Shows, PassesOver };
+enum class Chosen { Shows, AsksAgain };
+
+struct BadFile {
+    const char* what;
+    const char* name;
+    void (*make)(const std::string& path);
+    Step step;
+    Chosen chosen;
+};
+
+// A BMP header alone, with the given size and bit count, padded past 500 bytes.
+void bmp_header(const std::string& path, int32_t width, int32_t height, uint16_t bits) {
+    std::string bmp = "BM";
+    auto le = [&bmp](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    le(600, 4), le(0, 4), le(54, 4), le(40, 4), le(static_cast<uint32_t>(width), 4);
+    le(static_cast<uint32_t>(height), 4), le(1, 2), le(bits, 2);
+    for (int i = 0; i < 6; ++i) le(0, 4);
+    bmp.resize(600, '\0');
+    write_file(path, bmp);
+}
+
+const BadFile kBadFiles[] = {
+    {"0 bytes", "b.jpg", [](const std::string& p) { make_junk(p, 0); }, Step::PassesOver, Chosen::AsksAgain},
+    {"499 bytes", "b.jpg", [](const std::string& p) { make_junk(p, 499); }, Step::PassesOver, Chosen::AsksAgain},
+    {"500 bytes", "b.jpg", [](const std::string& p) { make_junk(p, 500); }, Step::PassesOver, Chosen::AsksAgain},
+    {"501 bytes", "b.jpg", [](const std::string& p) { make_junk(p, 501); }, Step::PassesOver, Chosen::AsksAgain},
+    {"JPEG cut in half", "b.jpg",
+     [](const std::string& p) {
+         const std::string bytes = read_file(make_jpeg(p, 300, 200));
+         write_file(p, bytes.substr(0, bytes.size() / 2));
+     },
+     Step::Shows, Chosen::Shows},
+    {"JPEG with its Huffman tables overwritten", "b.jpg",
+     [](const std::string& p) {
+         std::string bytes = read_file(make_jpeg(p, 300, 200));
+         for (size_t at = bytes.find("\xFF\xC4"); at != std::string::npos; at = bytes.find("\xFF\xC4", at + 2))
+             for (size_t i = at + 5; i < std::min(at + 40, bytes.size()); ++i) bytes[i] = '\x7F';
+         write_file(p, bytes);
+     },
+     Step::PassesOver, Chosen::AsksAgain},
+    {"PNG named .jpg", "b.jpg", [](const std::string& p) { make_png(p, 400, 300); }, Step::Shows, Chosen::Shows},
+    {"text named .jpg", "b.jpg", [](const std::string& p) { write_file(p, std::string(900, 'T')); },
+     Step::PassesOver, Chosen::AsksAgain},
+    {"BMP with bit count 0", "b.bmp", [](const std::string& p) { bmp_header(p, 16, 16, 0); },
+     Step::PassesOver, Chosen::AsksAgain},
+    {"BMP claiming 65500 x 65500", "b.bmp", [](const std::string& p) { bmp_header(p, 65500, 65500, 24); },
+     Step::PassesOver, Chosen::AsksAgain},
+    {"folder named b.jpg", "b.jpg", [](const std::string& p) { fs::create_directory(as_path(p)); },
+     Step::PassesOver, Chosen::AsksAgain},
+#ifndef _WIN32
+    {"symbolic link to itself", "b.jpg", [](const std::string& p) { fs::create_symlink(as_path(p), as_path(p)); },
+     Step::PassesOver, Chosen::AsksAgain},
+    {"dangling symbolic link", "b.jpg",
+     [](const std::string& p) { fs::create_symlink(as_path(p + ".gone"), as_path(p)); },
+     Step::PassesOver, Chosen::AsksAgain},
+#endif
+};
+
+TEST(BadInput, EveryKindOfBadFileIsShownPassedOverOrAskedAgain) {
+    for (const BadFile& bad : kBadFiles) {
+        SCOPED_TRACE(bad.what);
+        TempDir d;
+        const std::string a = make_jpeg(d.file("a.jpg"), 64, 48);
+        const std::string c = make_jpeg(d.file("c.jpg"), 80, 60);
+        const std::string b = d.file(bad.name);
+        bad.make(b);
+
+        Program stepping;
+        stepping.start_with(a);
+        stepping.surface.press_key(PictureWindow, kKeyRight);
+        EXPECT_EQ(stepping.s.current_path, bad.step == Step::Shows ? b : c);
+        EXPECT_TRUE(stepping.picture_open());
+
+        Program choosing;
+        choosing.surface.answer_dialog(b);
+        choosing.surface.answer_dialog(a);
+        ASSERT_FALSE(choosing.start().has_value());
+        EXPECT_EQ(choosing.s.current_path, bad.chosen == Chosen::Shows ? b : a);
+        EXPECT_EQ(choosing.surface.dialogs().size(), bad.chosen == Chosen::Shows ? 1u : 2u);
+    }
+}
+
+// Files gone while the program runs: a listed picture deleted, or its whole folder; the step
+// finds no file and asks for a picture, preset with the one that went.
+TEST(BadInput, PicturesGoneWhileOpenAskForAPicture) {
+    for (bool whole_folder : {false, true}) {
+        SCOPED_TRACE(whole_folder ? "folder deleted" : "picture deleted");
+        TempDir d;
+        const std::string folder = d.file("album");
+        fs::create_directory(as_path(folder));
+        const std::string a = make_jpeg(folder + kPathSeparator + "a.jpg", 64, 48);
+        const std::string b = make_jpeg(folder + kPathSeparator + "b.jpg", 80, 60);
+        Program p;
+        p.start_with(a);
+        if (whole_folder)
+            fs::remove_all(as_path(folder));
+        else
+            fs::remove(as_path(b));
+        p.surface.press_key(PictureWindow, kKeyRight);
+        ASSERT_EQ(p.surface.dialogs().size(), 1u);
+        EXPECT_EQ(p.surface.dialogs()[0].file_name, b);
+        EXPECT_TRUE(p.picture_open());
+    }
+}
+
 }  // namespace
 }  // namespace vellora::testing
