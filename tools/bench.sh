@@ -16,15 +16,9 @@ echo "== benchmarks"
 "$root/build/vellora_bench" --benchmark_report_aggregates_only=true | sed -n '/^Ratios/,$p'
 
 work="$(mktemp -d)"
-number=$(for n in $(seq 90 199); do [ -e "/tmp/.X$n-lock" ] || { echo "$n"; break; }; done)
-export DISPLAY=":$number"
-Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb ${wm:-} 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox --config-file "$root/e2e/openbox-rc.xml" >/dev/null 2>&1 &
-wm=$!
-sleep 0.5
+trap 'kill ${xvfb:-} ${wm:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+. "$root/tools/private-display.sh"
+start_private_display 1920x1080
 
 # Pictures with noise, so they compress like photos, streamed into cjpeg row by row: a.jpg red
 # and b.jpg blue in one folder per size, so that a step from the one to the other can be seen.

@@ -13,15 +13,9 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$root/build/vellora"
 fi
 
-number=$(for n in $(seq 90 199); do [ -e "/tmp/.X$n-lock" ] || { echo "$n"; break; }; done)
-export DISPLAY=":$number"
-Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill ${app:-} ${wm:-} $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox --config-file "$root/e2e/openbox-rc.xml" >/dev/null 2>&1 &
-wm=$!
-sleep 0.5
+trap 'kill ${app:-} ${wm:-} ${xvfb:-} 2>/dev/null || true' EXIT
+. "$root/tools/private-display.sh"
+start_private_display 1280x800
 "$root/build/vellora" &
 app=$!
 for _ in $(seq 100); do
