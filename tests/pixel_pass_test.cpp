@@ -17,7 +17,7 @@ namespace {
 
 Image image_of(int width, const std::vector<uint32_t>& pixels) {
     Image image(width, static_cast<int>(pixels.size()) / width);
-    image.pixels = pixels;
+    image.pixels.assign(pixels.begin(), pixels.end());
     return image;
 }
 

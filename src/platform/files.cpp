@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <system_error>
 
 #ifdef _WIN32
@@ -46,17 +46,39 @@ int64_t file_size(const std::string& path) {
     return ec ? -1 : static_cast<int64_t>(size);
 }
 
-std::string read_file_bytes(const std::string& path) {
+namespace {
+// At most `most` bytes of the file, plus one when there are more: the size the file system gives
+// is read in one call; a file that grows meanwhile is read on in blocks up to the limit.
+std::optional<std::string> read_bytes_up_to(const std::string& path, int64_t most) {
     std::ifstream in(native_path(path), std::ios::binary);
-    if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in) return std::nullopt;
+    const uint64_t limit = static_cast<uint64_t>(std::max<int64_t>(most, 0)) + 1;
+    const int64_t expected = file_size(path);
+    constexpr uint64_t kBlock = 1 << 16;
+    uint64_t want = expected >= 0 ? std::min(static_cast<uint64_t>(expected) + 1, limit) : kBlock;
+    std::string bytes;
+    while (bytes.size() < limit) {
+        const size_t had = bytes.size();
+        want = std::min<uint64_t>(want, limit - had);
+        bytes.resize(had + static_cast<size_t>(want));
+        in.read(bytes.data() + had, static_cast<std::streamsize>(want));
+        bytes.resize(had + static_cast<size_t>(in.gcount()));
+        if (static_cast<uint64_t>(in.gcount()) < want) break;
+        want = kBlock;
+    }
+    return bytes;
+}
+}  // namespace
+
+std::string read_file_bytes(const std::string& path) {
+    return read_bytes_up_to(path, std::numeric_limits<int64_t>::max() - 1).value_or(std::string());
 }
 
 std::optional<std::string> read_file_within(const std::string& path, int64_t most) {
     if (!file_exists(path)) return std::nullopt;
-    const int64_t size = file_size(path);
-    if (size < 0 || size > most) return std::nullopt;
-    return read_file_bytes(path);
+    std::optional<std::string> bytes = read_bytes_up_to(path, most);
+    if (!bytes || static_cast<int64_t>(bytes->size()) > most) return std::nullopt;
+    return bytes;
 }
 
 #ifdef _WIN32

@@ -8,11 +8,29 @@
 
 namespace vellora {
 
+// Memory for pixels. A big picture's pixels are first written in one pass (a decode, a scaling),
+// and on Linux each 4 KiB page touched the first time costs a fault; buffers of 2 MiB and more
+// are therefore placed on huge pages, 512 times fewer faults.
+void* allocate_pixel_memory(size_t bytes);
+void free_pixel_memory(void* memory, size_t bytes);
+
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(allocate_pixel_memory(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { free_pixel_memory(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PixelAllocator<U>&) const { return true; }
+};
+
 // Rows top to bottom, each pixel 0xAARRGGBB in native byte order (B, G, R, A in memory).
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;
+    std::vector<uint32_t, PixelAllocator<uint32_t>> pixels;
 
     Image() = default;
     Image(int w, int h, uint32_t fill = 0xFF000000u);

@@ -14,8 +14,8 @@
 namespace vellora {
 
 namespace {
-// Pictures up to this size decode at once, before the box is first drawn: it costs less than
-// a frame or two, and the picture then never shows grey first.
+// Pictures up to this size are decoded before the box is first drawn: it costs less than a frame
+// or two, and the picture then never shows blurred first.
 constexpr int64_t kDecodedAtOnce = 4'000'000;
 
 // The decoded pixels handed to Qt without a copy; opaque pictures draw without blending.
@@ -79,6 +79,7 @@ void PictureView::set_picture(const Picture& picture) {
     whole_ = detail_ = DecodedPiece{};
     whole_decode_.reset();
     detail_decode_.reset();
+    paint_waits_for_decode_ = false;
     movie_.reset();
     movie_buffer_.reset();
     movie_bytes_.reset();
@@ -94,7 +95,7 @@ void PictureView::set_picture(const Picture& picture) {
         start_movie_if_animated();
         if (static_cast<int64_t>(source_.width) * source_.height <= kDecodedAtOnce) {
             plan_decoding();
-            finish_decoding();
+            paint_waits_for_decode_ = true;
         }
     }
     update();
@@ -176,7 +177,7 @@ void PictureView::start(std::optional<Decode>& slot, int reduction, const Bounds
     }));
 }
 
-void PictureView::arrived(std::optional<Decode>& slot, DecodedPiece& into) {
+void PictureView::arrived(std::optional<Decode>& slot, DecodedPiece& into, bool repaint) {
     std::optional<Image> image = slot->watcher->result();
     into.reduction = slot->reduction;
     into.part = slot->part;
@@ -187,14 +188,16 @@ void PictureView::arrived(std::optional<Decode>& slot, DecodedPiece& into) {
     done->disconnect(this);
     done->deleteLater();
     slot.reset();
-    update();
+    if (repaint) update();
 }
 
-void PictureView::finish_decoding() {
+void PictureView::finish_decoding() { take_decodes(true); }
+
+void PictureView::take_decodes(bool repaint) {
     for (auto [slot, into] : {std::pair{&whole_decode_, &whole_}, std::pair{&detail_decode_, &detail_}}) {
         if (!*slot) continue;
         (*slot)->watcher->waitForFinished();
-        arrived(*slot, *into);
+        arrived(*slot, *into, repaint);
     }
 }
 
@@ -211,11 +214,16 @@ void PictureView::moveEvent(QMoveEvent*) {
 void PictureView::paintEvent(QPaintEvent* event) {
     // A window larger than the screen (a big picture at its own size) is mostly off it: drawing
     // only what shows keeps a frame in proportion to the screen, not to the picture.
+    if (paint_waits_for_decode_) {
+        paint_waits_for_decode_ = false;
+        take_decodes(false);  // this paint draws them
+    }
     const QRegion area = drawing_all_ ? event->region() : event->region() & visible_region();
     if (!drawing_all_) drawn_ += area;
     QPainter painter(this);
     painter.setClipRegion(area);
-    painter.fillRect(rect(), background_);
+    // An opaque picture covers the whole box: the background would be painted over at once.
+    if (movie_ || !whole_.image.opaque()) painter.fillRect(rect(), background_);
     if (movie_) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QImage frame = movie_->currentImage();

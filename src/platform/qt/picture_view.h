@@ -25,6 +25,7 @@ public:
     ScaledPicture() = default;
     explicit ScaledPicture(QImage full);
     bool isNull() const { return levels_.empty(); }
+    bool opaque() const { return !isNull() && levels_.front().format() == QImage::Format_RGB32; }
     // The smallest kept copy at least as large as size (the full picture when none is).
     const QImage& level_for(QSize size);
 
@@ -72,13 +73,17 @@ private:
     void plan_decoding();
     Bounds visible_in_box() const;
     void start(std::optional<Decode>& slot, int reduction, const Bounds& part);
-    void arrived(std::optional<Decode>& slot, DecodedPiece& into);
+    void arrived(std::optional<Decode>& slot, DecodedPiece& into, bool repaint = true);
+    void take_decodes(bool repaint);
     void start_movie_if_animated();
 
     QRegion visible_region() const;
 
     Codec& codec_;
     bool drawing_all_ = false;
+    // A small picture is never drawn from its preview: the first paint waits for its decode,
+    // which runs meanwhile, while the window is being shown.
+    bool paint_waits_for_decode_ = false;
     QRegion drawn_;  // what the box has drawn of the picture as it stands, in the box
     QColor background_;
     bool border_;
