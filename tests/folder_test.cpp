@@ -148,6 +148,32 @@ TEST(Folder, ArrowsStepAndWrapRound) {
     }
 }
 
+// The folder is listed once the picture is on the screen, not before; a step that comes first
+// lists it itself.
+TEST(Folder, ListedAfterThePictureIsOnTheScreen) {
+    Album album;
+    {
+        Program p;
+        p.surface.hold_paints(true);
+        p.start_with(album.path(1));
+        EXPECT_TRUE(p.s.folder_list.empty());
+        EXPECT_EQ(p.box().width(), Album::kWidth[0]);
+        p.surface.paint();
+        EXPECT_EQ(p.s.folder_list, album.all());
+        EXPECT_EQ(p.s.folder_index, 1);
+    }
+    {
+        Program p;
+        p.surface.hold_paints(true);
+        p.start_with(album.path(1));
+        p.surface.press_key(PictureWindow, kKeyRight);
+        expect_showing(p, album, 2, Album::kWidth[0]);
+        p.surface.paint();  // listed already: the step stands
+        expect_showing(p, album, 2, Album::kWidth[0]);
+        EXPECT_EQ(p.s.folder_list, album.all());
+    }
+}
+
 TEST(Folder, ModifiersDoNotChangeAStep) {
     Album album;
     for (int modifiers : {kCtrl, kShift, kAlt, kCtrl + kShift + kAlt}) {

@@ -30,6 +30,7 @@ struct AppState {
     int32_t alpha = 0;
     int32_t ex_style = 0;
     std::vector<std::string> folder_list;  // 1-based positions: entry i is folder_list[i - 1]
+    bool folder_list_pending = false;      // to be listed once the picture is on the screen
     int32_t folder_index = 0;
     std::string current_path;
     float aspect = 0.0f;  // source_height / source_width, kept at 32-bit precision

@@ -77,7 +77,7 @@ void on_picture_created(AppState& s) {
     }
     s.alpha = 255;
     s.click_through = 0;
-    if (s.folder_list.empty()) build_folder_list(s);
+    if (s.folder_list.empty()) list_folder_after_painted(s);
 }
 
 void on_picture_destroyed(AppState& s) {

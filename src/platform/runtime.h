@@ -186,6 +186,7 @@ public:
     }
     const ReadAhead& read_ahead_state() const { return read_ahead_; }
     void wait_for_read_ahead() { read_ahead_.wait_idle(); }
+    void after_painted(WindowId id, std::function<void()> task) { surface_.after_painted(id, std::move(task)); }
 
     // Drawing boards.
     uint32_t board_get_pixel(WindowId id, std::string_view board, int x, int y);

@@ -40,6 +40,9 @@ public:
                                                        const std::string& file_name) = 0;
 
     virtual Image snapshot(WindowId id) = 0;
+    // Runs task once the window's picture has reached the screen (or soon, when it never
+    // paints): work the user need not wait for before seeing the picture.
+    virtual void after_painted(WindowId id, std::function<void()> task) = 0;
     // The monitors in device pixels, the primary one first.
     virtual std::vector<Bounds> monitors() const = 0;
 

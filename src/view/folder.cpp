@@ -3,6 +3,7 @@
 #include "input/key_codes.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "ui/names.h"
 #include "view/loading.h"
 
 namespace vellora {
@@ -13,11 +14,21 @@ bool has_listed_extension(std::string_view name) {
 }
 
 void build_folder_list(AppState& s) {
+    s.folder_list_pending = false;
     s.slash_pos = reverse_find(s.current_path, std::string_view(&kPathSeparator, 1));
     s.folder_path = text_left(s.current_path, s.slash_pos);
     scan_folder(s);
     find_folder_index(s);
     read_neighbours_ahead(s);
+}
+
+void list_folder_after_painted(AppState& s) {
+    s.folder_list_pending = true;
+    s.rt.after_painted(PictureWindow, [&s] { list_folder_if_pending(s); });
+}
+
+void list_folder_if_pending(AppState& s) {
+    if (s.folder_list_pending) build_folder_list(s);
 }
 
 // The pictures an arrow key shows next, read in the background at the width they will have.
@@ -53,6 +64,7 @@ void find_folder_index(AppState& s) {
 }
 
 void step_folder(AppState& s, int key) {
+    list_folder_if_pending(s);
     const int count = static_cast<int>(s.folder_list.size());
     if (count <= 1) return;
     int step = key == kKeyLeft ? -1 : key == kKeyRight ? 1 : 0;

@@ -140,6 +140,19 @@ std::optional<std::string> MemorySurface::run_open_dialog(const ControlDef& dial
 
 // The window as it would look: background, then each visible picture box or board back to
 // front, pictures stretched to their boxes, one-pixel borders on top.
+void MemorySurface::after_painted(WindowId, std::function<void()> task) {
+    if (holding_paints_)
+        after_paint_.push_back(std::move(task));
+    else
+        task();
+}
+
+void MemorySurface::paint() {
+    std::vector<std::function<void()>> tasks = std::move(after_paint_);
+    after_paint_.clear();
+    for (auto& task : tasks) task();
+}
+
 Image MemorySurface::snapshot(WindowId id) {
     const WindowState* s = rt_->state(id);
     if (!s) return {};

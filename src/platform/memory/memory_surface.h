@@ -71,6 +71,10 @@ public:
     std::optional<std::string> run_open_dialog(const ControlDef& dialog,
                                                const std::string& file_name) override;
     Image snapshot(WindowId id) override;
+    // At once, as if painting took no time; held until paint() while holding_paints() is on.
+    void after_painted(WindowId id, std::function<void()> task) override;
+    void hold_paints(bool hold) { holding_paints_ = hold; }
+    void paint();
     std::vector<Bounds> monitors() const override { return monitors_; }
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override {}
@@ -88,6 +92,8 @@ private:
     std::deque<std::optional<std::string>> dialog_answers_;
     std::deque<std::optional<std::string>> menu_answers_;
     std::deque<std::function<void()>> modal_actions_;
+    bool holding_paints_ = false;
+    std::vector<std::function<void()>> after_paint_;
     std::vector<DialogShown> dialogs_;
     std::vector<MenuShown> menus_;
 };

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
@@ -201,6 +202,18 @@ void PictureView::take_decodes(bool repaint) {
     }
 }
 
+void PictureView::after_next_paint(std::function<void()> task) {
+    constexpr int kLongestWaitMs = 500;  // a box hidden or off the screen may never paint
+    after_paint_.push_back(std::move(task));
+    QTimer::singleShot(kLongestWaitMs, this, [this] { run_after_paint(); });
+}
+
+void PictureView::run_after_paint() {
+    std::vector<std::function<void()>> tasks = std::move(after_paint_);
+    after_paint_.clear();
+    for (auto& task : tasks) task();
+}
+
 void PictureView::resizeEvent(QResizeEvent*) {
     drawn_ = QRegion();
     plan_decoding();
@@ -237,6 +250,8 @@ void PictureView::paintEvent(QPaintEvent* event) {
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
     plan_decoding();  // newly exposed parts of a big picture
+    // The frame reaches the screen when this paint returns; what waits for it runs after.
+    if (!after_paint_.empty()) QTimer::singleShot(0, this, [this] { run_after_paint(); });
 }
 
 void BoardView::paintEvent(QPaintEvent*) {

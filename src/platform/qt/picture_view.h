@@ -6,6 +6,8 @@
 // what the screen shows is drawn.
 #pragma once
 
+#include <functional>
+#include <vector>
 #include <QBuffer>
 #include <QFutureWatcher>
 #include <QImage>
@@ -57,6 +59,8 @@ public:
     void draw_newly_visible();
     // A snapshot draws all of the box, on the screen or not.
     void set_drawing_all(bool all) { drawing_all_ = all; }
+    // Runs task when the next paint is on the screen, or after a while when none comes.
+    void after_next_paint(std::function<void()> task);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,6 +80,7 @@ private:
     void arrived(std::optional<Decode>& slot, DecodedPiece& into, bool repaint = true);
     void take_decodes(bool repaint);
     void start_movie_if_animated();
+    void run_after_paint();
 
     QRegion visible_region() const;
 
@@ -96,6 +101,7 @@ private:
     std::unique_ptr<QByteArray> movie_bytes_;
     std::unique_ptr<QBuffer> movie_buffer_;
     std::unique_ptr<QMovie> movie_;
+    std::vector<std::function<void()>> after_paint_;
 };
 
 // A drawing board: its pixels at their own size, unscaled.

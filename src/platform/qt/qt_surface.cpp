@@ -1,5 +1,6 @@
 #include "platform/qt/qt_surface.h"
 
+#include <QTimer>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -463,6 +464,14 @@ std::optional<std::string> QtSurface::run_open_dialog(const ControlDef& dialog,
     if (chooser.exec() != QDialog::Accepted) return std::nullopt;
     QStringList files = chooser.selectedFiles();
     return files.isEmpty() ? std::string() : utf8(files.front());
+}
+
+void QtSurface::after_painted(WindowId id, std::function<void()> task) {
+    std::vector<PictureView*> views = picture_views(id);
+    if (views.empty())
+        QTimer::singleShot(0, std::move(task));
+    else
+        views.front()->after_next_paint(std::move(task));
 }
 
 std::vector<PictureView*> QtSurface::picture_views(WindowId id) const {

@@ -39,6 +39,7 @@ public:
                                                const std::string& file_name) override;
     Image snapshot(WindowId id) override;
     std::vector<Bounds> monitors() const override;
+    void after_painted(WindowId id, std::function<void()> task) override;
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override;
     [[noreturn]] void end_process(int code) override;

@@ -16,6 +16,8 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"VelloraWindow";
 constexpr UINT_PTR kAnimationTimerBase = 100;
+// Timer messages come only when no paint is due: this one runs what waits for the window's paint.
+constexpr UINT_PTR kAfterPaintTimer = 99;
 constexpr COLORREF kWindowGrey = RGB(240, 240, 240);
 constexpr int kFontPixels = 12;          // at 96 dpi
 constexpr int kGroupFrameOffset = 6;     // the etched frame starts this far below a group's top
@@ -594,6 +596,16 @@ Image Win32Surface::snapshot(WindowId id) {
     return image;
 }
 
+void Win32Surface::after_painted(WindowId id, std::function<void()> task) {
+    Live& lv = live(id);
+    if (!lv.hwnd) {
+        task();
+        return;
+    }
+    lv.after_paint.push_back(std::move(task));
+    SetTimer(lv.hwnd, kAfterPaintTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
 std::vector<Bounds> Win32Surface::monitors() const {
     std::vector<Bounds> found;
     EnumDisplayMonitors(nullptr, nullptr, monitor_found, reinterpret_cast<LPARAM>(&found));
@@ -712,6 +724,13 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
         case WM_ERASEBKGND:
             return 1;
         case WM_TIMER: {
+            if (w == kAfterPaintTimer) {
+                KillTimer(hwnd, kAfterPaintTimer);
+                std::vector<std::function<void()>> tasks = std::move(live(id).after_paint);
+                live(id).after_paint.clear();
+                for (auto& task : tasks) task();
+                return 0;
+            }
             if (w < kAnimationTimerBase) break;
             size_t index = w - kAnimationTimerBase;
             Live& lv = live(id);

@@ -42,6 +42,7 @@ public:
                                                const std::string& file_name) override;
     Image snapshot(WindowId id) override;
     std::vector<Bounds> monitors() const override;
+    void after_painted(WindowId id, std::function<void()> task) override;
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override;
     [[noreturn]] void end_process(int code) override;
@@ -64,6 +65,7 @@ private:
         std::vector<PictureCache> pictures;
         int pressed_control = -1;    // the control that holds the mouse while a button is down
         UINT dpi = USER_DEFAULT_SCREEN_DPI;  // of the monitor the window is on
+        std::vector<std::function<void()>> after_paint;
     };
 
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
