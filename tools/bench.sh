@@ -46,6 +46,12 @@ for entry in $sizes; do
   make_jpeg "$work/$name/a.jpg" "${size%x*}" "${size#*x}" red
   make_jpeg "$work/$name/b.jpg" "${size%x*}" "${size#*x}" blue
 done
+# The 2 MP picture again, among 50 000 other files: start-up must not wait for the folder.
+mkdir "$work/crowded"
+cp "$work/2mp/a.jpg" "$work/2mp/b.jpg" "$work/crowded/"
+python3 -c "
+import sys
+for i in range(50000): open(sys.argv[1] + '/f%05d.jpg' % i, 'wb').write(b'x' * 600)" "$work/crowded"
 mkdir "$work/program"
 cp "$root/build/vellora" "$work/program/"
 right=114  # the Right arrow's X keycode on Xvfb
@@ -66,6 +72,7 @@ for _ in $(seq "$rounds"); do
   for entry in $sizes; do
     for viewer in vellora feh; do measure "$viewer" "${entry%%:*}"; done
   done
+  measure vellora crowded
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -89,3 +96,6 @@ for entry in $sizes; do
     printf '  %-7s %-40s %10s %10s %7.2fx\n' "$picture" "$figure" "$v" "$f" "$(awk -v a="$v" -v b="$f" 'BEGIN { print a / b }')"
   done
 done
+v=$(cut -d' ' -f1 "$work/vellora-crowded" | median)
+a=$(cut -d' ' -f1 "$work/vellora-2mp" | median)
+printf '  %-7s %-40s %10s %10s %7.2fx\n' crowded "start, 2 MP among 50 000 files, ms" "$v" "alone: $a" "$(awk -v a="$v" -v b="$a" 'BEGIN { print a / b }')"
