@@ -1,9 +1,10 @@
 // Vellora on the desktop: the Qt surface over the runtime, the program's handlers over it.
 #include <QApplication>
-#include <QDir>
+#include <QFile>
 #include <QScreen>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/app_state.h"
 #include "app/lifecycle.h"
@@ -47,6 +48,14 @@ double text_scale(double user_scale) {
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
     return std::max(1.0, dpi / kBaseDpi) * user_scale;
 }
+// The folder the program file is in, as the file system's bytes (a folder name need not be
+// valid UTF-8); Qt's answer where the system does not tell.
+std::string program_folder() {
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && program.has_parent_path()) return program.parent_path().native();
+    return QFile::encodeName(QApplication::applicationDirPath()).toStdString();
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +78,7 @@ int main(int argc, char** argv) {
     vellora::QtCodec codec;
     vellora::QtSurface surface(codec, text_scale(user_scale));
     vellora::Runtime runtime(surface, codec);
-    runtime.set_program_dir(QDir::toNativeSeparators(QApplication::applicationDirPath()).toStdString());
+    runtime.set_program_dir(program_folder());
     runtime.set_config_dir(vellora::user_config_dir());
     static vellora::AppState state(runtime);
     vellora::build_program(state);

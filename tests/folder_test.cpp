@@ -174,6 +174,32 @@ TEST(Folder, ListedAfterThePictureIsOnTheScreen) {
     }
 }
 
+#ifndef _WIN32
+// A Linux file name is bytes and need not be valid UTF-8: such a picture is listed, shown and
+// restored at the next start like any other, and so is the last-file file in a folder so named.
+TEST(Folder, NamesThatAreNotUtf8) {
+    const std::string latin1 = "caf\xe9.jpg", broken = "\xff\xfe.jpg";
+    TempDir d;
+    make_jpeg(d.file("a.jpg"), 300, 200);
+    fs::rename(make_jpeg(d.file("tmp1.jpg"), 400, 100), d.file(latin1));
+    fs::rename(make_jpeg(d.file("tmp2.jpg"), 200, 300), d.file(broken));
+    const std::string program_folder = d.file("pro\xe9");
+    fs::create_directory(program_folder);
+    write_file(program_folder + "/上次文件.txt", d.file(latin1));
+    Program p;
+    p.rt.set_program_dir(program_folder);
+    ASSERT_FALSE(p.start());
+    EXPECT_EQ(p.s.source_width, 400);
+    EXPECT_EQ(p.s.folder_list, (std::vector<std::string>{d.file("a.jpg"), d.file(latin1), d.file(broken)}));
+    p.surface.press_key(PictureWindow, kKeyRight);
+    EXPECT_EQ(p.s.current_path, d.file(broken));
+    EXPECT_EQ(p.s.source_width, 200);
+    EXPECT_TRUE(p.surface.dialogs().empty());
+    write_last_file(p.s);
+    EXPECT_EQ(read_file(program_folder + "/上次文件.txt"), d.file(broken));
+}
+#endif
+
 TEST(Folder, ModifiersDoNotChangeAStep) {
     Album album;
     for (int modifiers : {kCtrl, kShift, kAlt, kCtrl + kShift + kAlt}) {

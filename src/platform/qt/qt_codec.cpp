@@ -1,7 +1,11 @@
 #include "platform/qt/qt_codec.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImageReader>
 #include <QString>
 
@@ -25,8 +29,17 @@ QSize header_size(QImageReader& reader) {
 }
 }  // namespace
 
+// Opened by the path's bytes: a Linux file name is bytes, not always valid UTF-8, and a name
+// that no QString can hold must open all the same.
 std::optional<PixelSize> QtCodec::measure(const std::string& path) {
-    QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QImageReader reader(&file);
     QSize size = header_size(reader);
     if (!size.isValid() || size.isEmpty()) return std::nullopt;
     return PixelSize{size.width(), size.height()};

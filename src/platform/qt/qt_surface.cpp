@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -460,10 +461,11 @@ std::optional<std::string> QtSurface::run_open_dialog(const ControlDef& dialog,
     QStringList filters = name_filters(dialog.filter);
     chooser.setNameFilters(filters);
     if (!filters.isEmpty()) chooser.selectNameFilter(filters.front());
-    if (!file_name.empty()) chooser.selectFile(qstr(file_name));
+    // File names are the system's bytes, as the file system gives them.
+    if (!file_name.empty()) chooser.selectFile(QFile::decodeName(QByteArray::fromStdString(file_name)));
     if (chooser.exec() != QDialog::Accepted) return std::nullopt;
     QStringList files = chooser.selectedFiles();
-    return files.isEmpty() ? std::string() : utf8(files.front());
+    return files.isEmpty() ? std::string() : QFile::encodeName(files.front()).toStdString();
 }
 
 void QtSurface::after_painted(WindowId id, std::function<void()> task) {
