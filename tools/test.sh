@@ -19,6 +19,9 @@ cmake --build "$root/build-asan" -j"$(nproc)" --target vellora_tests
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$root/build-asan/vellora_tests" --gtest_brief=1
 
+echo "== coverage-guided fuzzing (libFuzzer)"
+"$root/tools/fuzz.sh" 30
+
 echo "== end-to-end tests"
 cd "$root/e2e"
 VELLORA_BUILD="$root/build" VELLORA_WIN_BUILD="$root/build-win" python3 -m unittest discover -s "$root/e2e" -p 'test_*.py' -v

@@ -103,7 +103,12 @@ std::optional<Image> QtCodec::decode_part(const std::string& bytes, int reductio
     const QSize size((clip.width() + reduction - 1) / reduction, (clip.height() + reduction - 1) / reduction);
     if (clip.size() != source) reader.setClipRect(clip);
     if (size != clip.size()) reader.setScaledSize(size);
-    return read_into_image(reader, size);
+    std::optional<Image> image = read_into_image(reader, size);
+    // A reader may answer with another size than its header gave (a GIF whose frames are not
+    // the size of its screen); the caller was promised this one.
+    if (image && (image->width != size.width() || image->height != size.height()))
+        return scale(*image, size.width(), size.height());
+    return image;
 }
 
 std::optional<Image> QtCodec::decode_bytes(const std::string& bytes) {
