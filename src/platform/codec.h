@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/definitions.h"
 #include "platform/image.h"
@@ -25,15 +26,15 @@ public:
     virtual Image scale(const Image& source, int w, int h) = 0;
     // Size of encoded picture bytes from their header; nullopt when they are no picture this
     // codec reads.
-    virtual std::optional<PixelSize> measure_bytes(const std::string& bytes) = 0;
+    virtual std::optional<PixelSize> measure_bytes(std::string_view bytes) = 0;
     // One part of the picture (source pixels; all of it when empty) at 1/reduction of its size,
     // that is, the part's size divided by reduction and rounded up, never held whole at full
     // size where the format allows. Safe on any thread.
-    virtual std::optional<Image> decode_part(const std::string& bytes, int reduction,
+    virtual std::optional<Image> decode_part(std::string_view bytes, int reduction,
                                              const Bounds& part) = 0;
 
 protected:
-    virtual std::optional<Image> decode_bytes(const std::string& bytes) = 0;
+    virtual std::optional<Image> decode_bytes(std::string_view bytes) = 0;
 };
 
 }  // namespace vellora

@@ -49,14 +49,15 @@ int64_t file_size(const std::string& path) {
 namespace {
 // At most `most` bytes of the file, plus one when there are more: the size the file system gives
 // is read in one call; a file that grows meanwhile is read on in blocks up to the limit.
-std::optional<std::string> read_bytes_up_to(const std::string& path, int64_t most) {
+template <class Text>
+std::optional<Text> read_bytes_up_to(const std::string& path, int64_t most) {
     std::ifstream in(native_path(path), std::ios::binary);
     if (!in) return std::nullopt;
     const uint64_t limit = static_cast<uint64_t>(std::max<int64_t>(most, 0)) + 1;
     const int64_t expected = file_size(path);
     constexpr uint64_t kBlock = 1 << 16;
     uint64_t want = expected >= 0 ? std::min(static_cast<uint64_t>(expected) + 1, limit) : kBlock;
-    std::string bytes;
+    Text bytes;
     while (bytes.size() < limit) {
         const size_t had = bytes.size();
         want = std::min<uint64_t>(want, limit - had);
@@ -71,12 +72,12 @@ std::optional<std::string> read_bytes_up_to(const std::string& path, int64_t mos
 }  // namespace
 
 std::string read_file_bytes(const std::string& path) {
-    return read_bytes_up_to(path, std::numeric_limits<int64_t>::max() - 1).value_or(std::string());
+    return read_bytes_up_to<std::string>(path, std::numeric_limits<int64_t>::max() - 1).value_or(std::string());
 }
 
-std::optional<std::string> read_file_within(const std::string& path, int64_t most) {
+std::optional<Bytes> read_file_within(const std::string& path, int64_t most) {
     if (!file_exists(path)) return std::nullopt;
-    std::optional<std::string> bytes = read_bytes_up_to(path, most);
+    std::optional<Bytes> bytes = read_bytes_up_to<Bytes>(path, most);
     if (!bytes || static_cast<int64_t>(bytes->size()) > most) return std::nullopt;
     return bytes;
 }

@@ -45,13 +45,15 @@ void free_pixel_memory(void* memory, size_t) { ::operator delete(memory); }
 Image::Image(int w, int h, uint32_t fill)
     : width(w), height(h), pixels(static_cast<size_t>(w > 0 ? w : 0) * (h > 0 ? h : 0), fill) {}
 
-Picture Picture::from_encoded(std::string bytes) {
+Picture Picture::from_encoded(Bytes&& bytes) {
     Picture p;
     auto data = std::make_shared<Data>();
     data->encoded = std::move(bytes);
     p.data_ = std::move(data);
     return p;
 }
+
+Picture Picture::from_encoded(std::string_view bytes) { return from_encoded(Bytes(bytes)); }
 
 Picture Picture::from_image(Image image) {
     Picture p;
@@ -61,10 +63,7 @@ Picture Picture::from_image(Image image) {
     return p;
 }
 
-const std::string& Picture::encoded() const {
-    static const std::string none;
-    return data_ ? data_->encoded : none;
-}
+std::string_view Picture::encoded() const { return data_ ? std::string_view(data_->encoded) : std::string_view(); }
 
 const Image* Picture::image() const { return data_ ? data_->decoded.get() : nullptr; }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellora {
@@ -25,6 +26,9 @@ struct PixelAllocator {
     template <class U>
     bool operator==(const PixelAllocator<U>&) const { return true; }
 };
+
+// A picture file's bytes, read once and kept as long as the picture: on huge pages when big too.
+using Bytes = std::basic_string<char, std::char_traits<char>, PixelAllocator<char>>;
 
 // Rows top to bottom, each pixel 0xAARRGGBB in native byte order (B, G, R, A in memory).
 struct Image {
@@ -54,11 +58,12 @@ inline uint32_t argb_of(uint32_t colour) {
 class Picture {
 public:
     Picture() = default;
-    static Picture from_encoded(std::string bytes);
+    static Picture from_encoded(Bytes&& bytes);
+    static Picture from_encoded(std::string_view bytes);
     static Picture from_image(Image image);
 
     bool empty() const { return !data_; }
-    const std::string& encoded() const;   // empty for runtime-made images
+    std::string_view encoded() const;     // empty for runtime-made images
     const Image* image() const;           // the runtime-made image, or the decoded one once attached
     bool decode_failed() const { return data_ && data_->decode_failed; }
     void attach_decoded(std::shared_ptr<const Image> decoded) const;
@@ -76,7 +81,7 @@ public:
 
 private:
     struct Data {
-        std::string encoded;
+        Bytes encoded;
         mutable std::shared_ptr<const Image> decoded;
         mutable Preview preview;
         mutable bool decode_failed = false;

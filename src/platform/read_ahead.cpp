@@ -92,7 +92,7 @@ std::optional<std::string> ReadAhead::next_to_read() const {
 // As the runtime reads a picture (a file, checked by decoding), but decoded at the reduction its
 // box will need rather than at an eighth.
 Picture ReadAhead::read_one(const std::string& path, int box_width) {
-    std::optional<std::string> bytes = read_file_within(path, kLargestPictureFile);
+    std::optional<Bytes> bytes = read_file_within(path, kLargestPictureFile);
     if (!bytes) return {};
     Picture picture = Picture::from_encoded(std::move(*bytes));
     const std::optional<PixelSize> source = codec_.measure_bytes(picture.encoded());

@@ -382,7 +382,7 @@ int Runtime::picture_file_height(const std::string& path) {
 
 Picture Runtime::read_picture_file(const std::string& path) {
     if (std::optional<Picture> ready = read_ahead_.take(path)) return *ready;
-    std::optional<std::string> bytes = read_file_within(path, kLargestPictureFile);
+    std::optional<Bytes> bytes = read_file_within(path, kLargestPictureFile);
     if (!bytes) return {};
     Picture picture = Picture::from_encoded(std::move(*bytes));
     // Decoded at an eighth of its size, a check that costs little (JPEG reduces as it decodes)

@@ -103,7 +103,7 @@ void PictureView::set_picture(const Picture& picture) {
 }
 
 void PictureView::start_movie_if_animated() {
-    const std::string& bytes = picture_.encoded();
+    const std::string_view bytes = picture_.encoded();
     movie_bytes_ = std::make_unique<QByteArray>(
         QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
     movie_buffer_ = std::make_unique<QBuffer>(movie_bytes_.get());

@@ -49,7 +49,7 @@ namespace {
 // Reads from the bytes where they lie, without a copy.
 class ByteReader {
 public:
-    explicit ByteReader(const std::string& bytes)
+    explicit ByteReader(std::string_view bytes)
         : data_(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))),
           buffer_(&data_) {
         buffer_.open(QIODevice::ReadOnly);
@@ -82,7 +82,7 @@ std::optional<Image> read_into_image(QImageReader& reader, QSize size) {
 }
 }  // namespace
 
-std::optional<PixelSize> QtCodec::measure_bytes(const std::string& bytes) {
+std::optional<PixelSize> QtCodec::measure_bytes(std::string_view bytes) {
     ByteReader bytes_reader(bytes);
     const QSize size = header_size(bytes_reader.reader());
     if (!size.isValid() || size.isEmpty()) return std::nullopt;
@@ -90,7 +90,7 @@ std::optional<PixelSize> QtCodec::measure_bytes(const std::string& bytes) {
 }
 
 // The JPEG reader decodes a clipped and scaled picture at the reduced size directly.
-std::optional<Image> QtCodec::decode_part(const std::string& bytes, int reduction,
+std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
                                           const Bounds& part) {
     ByteReader bytes_reader(bytes);
     QImageReader& reader = bytes_reader.reader();
@@ -111,7 +111,7 @@ std::optional<Image> QtCodec::decode_part(const std::string& bytes, int reductio
     return image;
 }
 
-std::optional<Image> QtCodec::decode_bytes(const std::string& bytes) {
+std::optional<Image> QtCodec::decode_bytes(std::string_view bytes) {
     ByteReader bytes_reader(bytes);
     QImageReader& reader = bytes_reader.reader();
     return read_into_image(reader, header_size(reader));

@@ -12,12 +12,12 @@ public:
     QtCodec();
     std::optional<PixelSize> measure(const std::string& path) override;
     Image scale(const Image& source, int w, int h) override;
-    std::optional<PixelSize> measure_bytes(const std::string& bytes) override;
-    std::optional<Image> decode_part(const std::string& bytes, int reduction,
+    std::optional<PixelSize> measure_bytes(std::string_view bytes) override;
+    std::optional<Image> decode_part(std::string_view bytes, int reduction,
                                      const Bounds& part) override;
 
 protected:
-    std::optional<Image> decode_bytes(const std::string& bytes) override;
+    std::optional<Image> decode_bytes(std::string_view bytes) override;
 };
 
 // Views of our images as QImages and back. The view shares the pixels: keep the image alive.

@@ -62,7 +62,7 @@ WicCodec::~WicCodec() {
     if (factory_) factory_->Release();
 }
 
-IWICBitmapDecoder* WicCodec::decoder_for(const std::string& bytes) {
+IWICBitmapDecoder* WicCodec::decoder_for(std::string_view bytes) {
     if (!factory_ || bytes.empty()) return nullptr;
     use_com_on_this_thread();
     IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()),
@@ -104,7 +104,7 @@ std::optional<Image> WicCodec::pixels_of(IWICBitmapSource* source) {
     return image;
 }
 
-std::optional<Image> WicCodec::decode_bytes(const std::string& bytes) {
+std::optional<Image> WicCodec::decode_bytes(std::string_view bytes) {
     Com<IWICBitmapDecoder> decoder;
     decoder.p = decoder_for(bytes);
     Com<IWICBitmapFrameDecode> frame;
@@ -113,13 +113,13 @@ std::optional<Image> WicCodec::decode_bytes(const std::string& bytes) {
 }
 
 // The first frame of the bytes and its size; false when they hold no picture WIC reads.
-bool WicCodec::open_first_frame(const std::string& bytes, FirstFrame& out) {
+bool WicCodec::open_first_frame(std::string_view bytes, FirstFrame& out) {
     out.decoder.p = decoder_for(bytes);
     return out.decoder && SUCCEEDED(out.decoder->GetFrame(0, out.frame.out())) &&
            SUCCEEDED(out.frame->GetSize(&out.width, &out.height)) && out.width && out.height;
 }
 
-std::optional<PixelSize> WicCodec::measure_bytes(const std::string& bytes) {
+std::optional<PixelSize> WicCodec::measure_bytes(std::string_view bytes) {
     FirstFrame first;
     if (!open_first_frame(bytes, first)) return std::nullopt;
     return PixelSize{static_cast<int>(first.width), static_cast<int>(first.height)};
@@ -127,7 +127,7 @@ std::optional<PixelSize> WicCodec::measure_bytes(const std::string& bytes) {
 
 // The part cut out of the frame and scaled down by WIC as the pixels are read: the whole picture
 // is never held at its full size.
-std::optional<Image> WicCodec::decode_part(const std::string& bytes, int reduction,
+std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction,
                                            const Bounds& part) {
     FirstFrame first;
     if (!open_first_frame(bytes, first)) return std::nullopt;

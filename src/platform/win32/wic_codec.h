@@ -15,8 +15,8 @@ public:
     ~WicCodec() override;
     std::optional<PixelSize> measure(const std::string& path) override;
     Image scale(const Image& source, int w, int h) override;
-    std::optional<PixelSize> measure_bytes(const std::string& bytes) override;
-    std::optional<Image> decode_part(const std::string& bytes, int reduction,
+    std::optional<PixelSize> measure_bytes(std::string_view bytes) override;
+    std::optional<Image> decode_part(std::string_view bytes, int reduction,
                                      const Bounds& part) override;
 
     // The frames of an animated picture (GIF) composed onto its canvas, with their delays in
@@ -28,12 +28,12 @@ public:
     std::vector<Frame> animation(const Picture& picture);
 
 protected:
-    std::optional<Image> decode_bytes(const std::string& bytes) override;
+    std::optional<Image> decode_bytes(std::string_view bytes) override;
 
 private:
     struct FirstFrame;
-    bool open_first_frame(const std::string& bytes, FirstFrame& out);
-    IWICBitmapDecoder* decoder_for(const std::string& bytes);
+    bool open_first_frame(std::string_view bytes, FirstFrame& out);
+    IWICBitmapDecoder* decoder_for(std::string_view bytes);
     std::optional<Image> pixels_of(IWICBitmapSource* source);
     IWICImagingFactory* factory_ = nullptr;
 };
