@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/app_state.h"
+#include "app/command_line.h"
 #include "app/lifecycle.h"
 #include "platform/files.h"
 #include "platform/qt/qt_codec.h"
@@ -59,6 +60,19 @@ std::string program_folder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const vellora::CommandLine line = vellora::read_command_line({argv + 1, argv + argc});
+    switch (line.action) {
+        case vellora::CommandLine::Action::PrintHelp:
+            std::fputs(vellora::help_text().c_str(), stdout);
+            return vellora::kPrintedExitCode;
+        case vellora::CommandLine::Action::PrintVersion:
+            std::fputs(vellora::version_text().c_str(), stdout);
+            return vellora::kPrintedExitCode;
+        case vellora::CommandLine::Action::Refuse:
+            std::fprintf(stderr, "vellora: %s\n", line.error.c_str());
+            return vellora::kUsageExitCode;
+        case vellora::CommandLine::Action::Run: break;
+    }
 #ifdef NDEBUG
     qInstallMessageHandler(keep_serious_messages);
 #endif
@@ -80,7 +94,9 @@ int main(int argc, char** argv) {
     vellora::Runtime runtime(surface, codec);
     runtime.set_program_dir(program_folder());
     runtime.set_config_dir(vellora::user_config_dir());
+    runtime.set_cache_dir(vellora::user_cache_dir());
     static vellora::AppState state(runtime);
+    if (!line.path.empty()) state.path_to_open = std::filesystem::absolute(line.path).native();
     vellora::build_program(state);
     vellora::end_session_on_signals_and_display_loss(runtime);
     vellora::start_program(state);

@@ -1,5 +1,7 @@
 #include "app/lifecycle.h"
 
+#include <utility>
+
 #include "overlay/transparency.h"
 #include "platform/files.h"
 #include "platform/user32.h"
@@ -16,16 +18,22 @@ constexpr const char* kTitlePrefix = "Vellora －  原图大小：";
 // names no picture and is not read.
 constexpr int64_t kLongestPath = 3 * 32767;
 
-// The picture named by the last-file file, when there is one that can be shown.
+// The picture named by the last-file file.
+std::string last_named_picture(AppState& s) {
+    // A relative path is taken from the program's folder, wherever the program was started.
+    return file_size(last_file_path(s)) <= kLongestPath
+               ? resolved_from(s.rt.program_dir(), read_file_text(last_file_path(s)))
+               : std::string();
+}
+
+// The picture the program was given to open, else the one named by the last-file file, when
+// there is one that can be shown.
 void restore_last_picture(AppState& s) {
-    if (!file_exists(last_file_path(s))) {
+    if (s.path_to_open.empty() && !file_exists(last_file_path(s))) {
         open_picture(s);
         return;
     }
-    // A relative path is taken from the program's folder, wherever the program was started.
-    s.current_path = file_size(last_file_path(s)) <= kLongestPath
-                         ? resolved_from(s.rt.program_dir(), read_file_text(last_file_path(s)))
-                         : std::string();
+    s.current_path = !s.path_to_open.empty() ? std::exchange(s.path_to_open, {}) : last_named_picture(s);
     Picture picture = read_usable_picture(s, s.current_path);
     if (picture.empty()) {
         open_picture(s);

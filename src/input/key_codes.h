@@ -25,6 +25,7 @@ inline constexpr int kKeyC = 67;
 inline constexpr int kKeyF = 70;
 inline constexpr int kKeyH = 72;
 inline constexpr int kKeyR = 82;
+inline constexpr int kKeyV = 86;
 inline constexpr int kKeyX = 88;
 inline constexpr int kKeyNumpadPlus = 107;
 inline constexpr int kKeyF1 = 112;

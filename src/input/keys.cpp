@@ -13,6 +13,7 @@
 #include "ui/names.h"
 #include "view/folder.h"
 #include "view/geometry.h"
+#include "view/incoming.h"
 #include "view/loading.h"
 
 namespace vellora {
@@ -53,6 +54,7 @@ const KeyRow kPictureKeyTable[] = {
     {kKeyDelete, kKeyDelete, When::PictureFullyShown, [](AppState& s, int) { effect_command(s, kFlipBoth); }},
     {kKeyInsert, kKeyInsert, When::PictureFullyShown, [](AppState& s, int) { effect_command(s, kDesaturate); }},
     {kKeyH, kKeyH, When::Always, [](AppState& s, int) { restore_picture(s); }},
+    {kKeyV, kKeyV, When::CtrlAlone, [](AppState& s, int) { paste_picture(s); }},
 };
 
 bool holds(AppState& s, When when, int modifiers) {

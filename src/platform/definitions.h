@@ -10,6 +10,12 @@
 
 namespace vellora {
 
+// The clipboard's content as far as pictures go.
+struct Clipboard {
+    std::vector<std::string> files;  // copied files, in their order
+    std::string png;                 // copied picture data, encoded as PNG; empty when none
+};
+
 enum class WindowId { Marker, Picture, Help, Effects };
 inline constexpr int kWindowCount = 4;
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace vellora {
 
@@ -20,6 +22,7 @@ enum class Event {
     MouseMove,
     Wheel,
     Clicked,
+    FilesDropped,
 };
 
 // Modifier state: the sum of these held during a key, mouse or wheel event.
@@ -33,6 +36,7 @@ struct EventArgs {
     int x = 0;          // mouse position in the control
     int y = 0;
     int delta = 0;      // wheel: positive when turned away from the user
+    std::vector<std::string> paths = {};  // files dropped, in the order the source gave them
 };
 
 using EventHandler = std::function<void(const EventArgs&)>;

@@ -220,6 +220,12 @@ std::string user_config_dir() {
     if (!app_data || !*app_data) return {};
     return utf8_name(fs::path(app_data) / L"Vellora");
 }
+
+std::string user_cache_dir() {
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (!local || !*local) return {};
+    return utf8_name(fs::path(local) / L"Vellora");
+}
 #else
 bool folder_writable(const std::string& folder) {
     return !folder.empty() && access(folder.c_str(), W_OK) == 0;
@@ -232,7 +238,27 @@ std::string user_config_dir() {
     if (home && home[0] == '/') return std::string(home) + "/.config/vellora";
     return {};
 }
+
+std::string user_cache_dir() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/vellora";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.cache/vellora";
+    return {};
+}
 #endif
+
+bool write_new_file(const std::string& path, std::string_view bytes) {
+    std::ofstream out(native_path(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+}
+
+bool remove_file(const std::string& path) {
+    std::error_code ec;
+    return fs::remove(native_path(path), ec);
+}
 
 bool make_folders(const std::string& folder) {
     std::error_code ec;

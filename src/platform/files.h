@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/image.h"
@@ -38,6 +39,12 @@ std::string resolved_from(const std::string& folder, const std::string& path);
 // The user's folder for this program's files: $XDG_CONFIG_HOME/vellora (~/.config/vellora) on
 // Linux, %APPDATA%\Vellora on Windows; empty when the system names none.
 std::string user_config_dir();
+// The user's folder for files the program can make again: $XDG_CACHE_HOME/vellora
+// (~/.cache/vellora) on Linux, %LOCALAPPDATA%\Vellora on Windows; empty when none is named.
+std::string user_cache_dir();
+// Writes bytes to a file of their own; false when the file could not be written whole.
+bool write_new_file(const std::string& path, std::string_view bytes);
+bool remove_file(const std::string& path);
 
 // The names of a folder in byte order: find_first takes a pattern "<folder>*.*" (an empty folder
 // part means the current folder) and gives the first bare name, find_next the following ones,

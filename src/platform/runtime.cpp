@@ -532,6 +532,13 @@ void Runtime::user_button_click(WindowId id, std::string_view control) {
     if (accepts_input(id)) raise(id, control, Event::Clicked);
 }
 
+void Runtime::user_drop_files(WindowId id, std::vector<std::string> paths) {
+    if (!accepts_input(id) || paths.empty()) return;
+    EventArgs args;
+    args.paths = std::move(paths);
+    raise(id, "", Event::FilesDropped, args);
+}
+
 void Runtime::system_placed_window(WindowId id, Bounds shown) {
     WindowState* s = live(id);
     if (!s || s->being_destroyed || s->bounds == shown) return;

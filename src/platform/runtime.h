@@ -165,6 +165,9 @@ public:
     // The user's own folder for this program's files, for when the program's folder is not
     // writable (an installed copy).
     const std::string& config_dir() const { return config_dir_; }
+    void set_cache_dir(std::string dir) { cache_dir_ = std::move(dir); }
+    const std::string& cache_dir() const { return cache_dir_; }
+    Clipboard clipboard() { return surface_.clipboard(); }
 
     WindowProps window(WindowId id) { return WindowProps(*this, id); }
     ControlProps control(WindowId id, std::string_view name) { return ControlProps(*this, id, name); }
@@ -218,6 +221,9 @@ public:
     void user_double_click(WindowId id, std::string_view control, int x, int y, int modifiers);
     void user_wheel(WindowId id, std::string_view control, int delta, int modifiers);
     void user_button_click(WindowId id, std::string_view control);
+    void user_drop_files(WindowId id, std::vector<std::string> paths);
+    // A handler is wired to the event on the window itself.
+    bool listens(WindowId id, Event event) const { return handlers_.count(HandlerKey{id, "", event}) > 0; }
     // The window shows at these bounds although the program did not put it there: the window
     // manager, the keyboard, snapping, a screen change or another program moved or resized it,
     // or the system adjusted a write of the program's.
@@ -265,6 +271,7 @@ private:
     bool exit_routine_ran_ = false;
     std::string program_dir_;
     std::string config_dir_;
+    std::string cache_dir_;
     std::function<void()> session_end_;
     FileSearch search_;
     std::optional<Drag> drag_;

@@ -40,6 +40,8 @@ public:
                                                        const std::string& file_name) = 0;
 
     virtual Image snapshot(WindowId id) = 0;
+    // What the clipboard holds that can be shown: files, else picture data as PNG bytes.
+    virtual Clipboard clipboard() = 0;
     // Runs task once the window's picture has reached the screen (or soon, when it never
     // paints): work the user need not wait for before seeing the picture.
     virtual void after_painted(WindowId id, std::function<void()> task) = 0;

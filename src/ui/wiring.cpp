@@ -12,6 +12,7 @@
 #include "ui/definitions.h"
 #include "ui/names.h"
 #include "view/geometry.h"
+#include "view/incoming.h"
 #include "view/loading.h"
 
 namespace vellora {
@@ -40,6 +41,8 @@ const EventRow kEventTable[] = {
     {MarkerWindow, kWindowItself, Event::DoubleClick, plain<show_picture_by_double_click>},
     {MarkerWindow, kWindowItself, Event::KeyDown,
      [](AppState& s, const EventArgs& e) { on_marker_key_down(s, e.key); }},
+    {MarkerWindow, kWindowItself, Event::FilesDropped,
+     [](AppState& s, const EventArgs& e) { open_dropped_on_marker(s, e.paths); }},
 
     {PictureWindow, kWindowItself, Event::Created, plain<on_picture_created>},
     {PictureWindow, kWindowItself, Event::SizeChanged, plain<fit_picture_to_window>},
@@ -50,6 +53,8 @@ const EventRow kEventTable[] = {
      [](AppState& s, const EventArgs& e) { on_picture_key_down(s, e.key, e.modifiers); }},
     {PictureWindow, kWindowItself, Event::KeyUp,
      [](AppState& s, const EventArgs& e) { on_picture_key_up(s, e.key); }},
+    {PictureWindow, kWindowItself, Event::FilesDropped,
+     [](AppState& s, const EventArgs& e) { open_dropped_on_picture(s, e.paths); }},
     {PictureWindow, kWindowItself, Event::Moved, plain<keep_window_on_screen>},
     {PictureWindow, 图片框1, Event::RightDown, plain<on_picture_right_down>},
     {PictureWindow, 图片框1, Event::MouseMove,

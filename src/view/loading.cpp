@@ -51,6 +51,18 @@ void show_at_source_size(AppState& s, const Picture& picture) {
     s.loaded_picture = box.picture();
 }
 
+namespace {
+void show_chosen(AppState& s, const std::string& chosen, const Picture& picture) {
+    s.effect_kind = 0;
+    s.current_path = chosen;
+    measure_current_picture(s);
+    show_at_source_size(s, picture);
+    s.alpha = 255;
+    s.folder_list.clear();
+    build_folder_list(s);
+}
+}  // namespace
+
 void open_picture(AppState& s) {
     ControlProps dialog = s.rt.control(PictureWindow, 通用对话框1);
     for (;;) {
@@ -60,21 +72,24 @@ void open_picture(AppState& s) {
             return;
         }
         std::string chosen = dialog.file_name();
-        Picture picture;
-        if (!chosen.empty()) {
-            picture = read_usable_picture(s, chosen);
-            if (picture.empty()) continue;  // no picture: ask again, nothing changed
+        if (chosen.empty()) {
+            s.effect_kind = 0;
+            s.current_path.clear();
+            continue;
         }
-        s.effect_kind = 0;
-        s.current_path = chosen;
-        if (s.current_path.empty()) continue;
-        measure_current_picture(s);
-        show_at_source_size(s, picture);
-        s.alpha = 255;
-        s.folder_list.clear();
-        build_folder_list(s);
+        Picture picture = read_usable_picture(s, chosen);
+        if (picture.empty()) continue;  // no picture: ask again, nothing changed
+        show_chosen(s, chosen, picture);
         return;
     }
+}
+
+bool show_chosen_picture(AppState& s, const std::string& path) {
+    if (!file_exists(path)) return false;
+    Picture picture = read_usable_picture(s, path);
+    if (picture.empty()) return false;
+    show_chosen(s, path, picture);
+    return true;
 }
 
 bool load_current_picture(AppState& s) {

@@ -18,6 +18,9 @@ void size_window_to_box(AppState& s);
 void show_at_source_size(AppState& s, const Picture& picture);
 
 void open_picture(AppState& s);
+// A picture the user chose another way than through the dialog (dropped, pasted): shown as the
+// dialog's choice is. False, and nothing changed, when the path holds no picture.
+bool show_chosen_picture(AppState& s, const std::string& path);
 // Shows current_path at fit_width; false when the file exists but holds no usable picture, in
 // which case nothing has changed.
 bool load_current_picture(AppState& s);

@@ -74,6 +74,8 @@ public:
     // At once, as if painting took no time; held until paint() while holding_paints() is on.
     void after_painted(WindowId id, std::function<void()> task) override;
     void hold_paints(bool hold) { holding_paints_ = hold; }
+    Clipboard clipboard() override { return clipboard_; }
+    void set_clipboard(Clipboard content) { clipboard_ = std::move(content); }
     void paint();
     std::vector<Bounds> monitors() const override { return monitors_; }
     void run_until(const std::function<bool()>& done) override;
@@ -93,6 +95,7 @@ private:
     std::deque<std::optional<std::string>> menu_answers_;
     std::deque<std::function<void()>> modal_actions_;
     bool holding_paints_ = false;
+    Clipboard clipboard_;
     std::vector<std::function<void()>> after_paint_;
     std::vector<DialogShown> dialogs_;
     std::vector<MenuShown> menus_;

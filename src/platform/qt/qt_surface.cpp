@@ -1,9 +1,12 @@
 #include "platform/qt/qt_surface.h"
 
-#include <QTimer>
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -14,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <chrono>
@@ -100,15 +105,26 @@ int virtual_key(const QKeyEvent* e) {
     }
 }
 
+// The local files among dragged or copied data, as the file system's bytes.
+std::vector<std::string> local_files(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (!data) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return files;
+}
+
 // A top-level window: its background colour and background picture; closing it through the
-// window manager counts as Esc.
+// window manager counts as Esc. A window given a drop handler takes files dropped on it.
 class TopWindow : public QWidget {
 public:
-    TopWindow(const WindowState& s, Codec& codec, std::function<void()> on_close)
-        : on_close_(std::move(on_close)) {
+    using DropHandler = std::function<void(std::vector<std::string>)>;
+    TopWindow(const WindowState& s, Codec& codec, std::function<void()> on_close, DropHandler on_drop)
+        : on_close_(std::move(on_close)), on_drop_(std::move(on_drop)) {
         if (s.def->background) background_ = qcolor(*s.def->background);
         if (const Image* image = codec.decode(s.def->background_picture))
             background_picture_ = qimage_view(*image).copy();
+        setAcceptDrops(static_cast<bool>(on_drop_));
     }
 
 protected:
@@ -121,11 +137,22 @@ protected:
         e->ignore();
         on_close_();
     }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (!local_files(e->mimeData()).empty()) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override {
+        std::vector<std::string> files = local_files(e->mimeData());
+        if (files.empty()) return;
+        e->acceptProposedAction();
+        // After the drop has ended: opening may ask with a dialog, and the source waits.
+        QTimer::singleShot(0, this, [this, files = std::move(files)] { on_drop_(files); });
+    }
 
 private:
     QColor background_;
     QImage background_picture_;
     std::function<void()> on_close_;
+    DropHandler on_drop_;
 };
 
 void add_items(QMenu& menu, const std::vector<MenuItemDef>& items) {
@@ -187,7 +214,10 @@ QtSurface::~QtSurface() {
 
 void QtSurface::create_window(WindowId id) {
     const WindowState& s = state(id);
-    auto* w = new TopWindow(s, codec_, [this, id] { rt_->user_key_down(id, 27, 0); });
+    TopWindow::DropHandler on_drop;
+    if (rt_->listens(id, Event::FilesDropped))
+        on_drop = [this, id](std::vector<std::string> files) { rt_->user_drop_files(id, std::move(files)); };
+    auto* w = new TopWindow(s, codec_, [this, id] { rt_->user_key_down(id, 27, 0); }, std::move(on_drop));
     w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     w->setWindowTitle(qstr(s.title));
     if (const Image* icon = codec_.decode(s.def->icon))
@@ -466,6 +496,20 @@ std::optional<std::string> QtSurface::run_open_dialog(const ControlDef& dialog,
     if (chooser.exec() != QDialog::Accepted) return std::nullopt;
     QStringList files = chooser.selectedFiles();
     return files.isEmpty() ? std::string() : QFile::encodeName(files.front()).toStdString();
+}
+
+Clipboard QtSurface::clipboard() {
+    Clipboard content;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    content.files = local_files(data);
+    if (content.files.empty() && data && data->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
+            content.png = png.toStdString();
+    }
+    return content;
 }
 
 void QtSurface::after_painted(WindowId id, std::function<void()> task) {

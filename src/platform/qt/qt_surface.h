@@ -40,6 +40,7 @@ public:
     Image snapshot(WindowId id) override;
     std::vector<Bounds> monitors() const override;
     void after_painted(WindowId id, std::function<void()> task) override;
+    Clipboard clipboard() override;
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override;
     [[noreturn]] void end_process(int code) override;

@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/win32/utf.h"
 
@@ -223,6 +224,53 @@ std::vector<WicCodec::Frame> WicCodec::animation(const Picture& picture) {
         if (disposal == 3) canvas = before;
     }
     return frames;
+}
+
+namespace {
+// The file a DIB would be: a file header in front, saying where the pixels start.
+std::string bmp_file_of(std::string_view dib) {
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, dib.data(), sizeof header);
+    const size_t colours = header.biClrUsed ? header.biClrUsed : header.biBitCount <= 8 ? size_t{1} << header.biBitCount : 0;
+    const size_t masks = header.biSize == sizeof(BITMAPINFOHEADER) && header.biCompression == BI_BITFIELDS ? 12 : 0;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfSize = static_cast<DWORD>(sizeof file + dib.size());
+    file.bfOffBits = static_cast<DWORD>(sizeof file + header.biSize + masks + colours * 4);
+    std::string bmp(reinterpret_cast<const char*>(&file), sizeof file);
+    bmp.append(dib);
+    return bmp;
+}
+
+std::string stream_bytes(IStream* stream) {
+    STATSTG stat{};
+    HGLOBAL global = nullptr;
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || FAILED(GetHGlobalFromStream(stream, &global)))
+        return {};
+    const void* data = GlobalLock(global);
+    std::string bytes = data ? std::string(static_cast<const char*>(data), static_cast<size_t>(stat.cbSize.QuadPart)) : std::string();
+    GlobalUnlock(global);
+    return bytes;
+}
+}  // namespace
+
+std::string WicCodec::png_from_dib(std::string_view dib) {
+    if (!factory_ || dib.size() < sizeof(BITMAPINFOHEADER)) return {};
+    const std::string bmp = bmp_file_of(dib);
+    Com<IWICBitmapDecoder> decoder;
+    decoder.p = decoder_for(bmp);
+    Com<IWICBitmapFrameDecode> frame;
+    Com<IStream> stream;
+    Com<IWICBitmapEncoder> encoder;
+    Com<IWICBitmapFrameEncode> out;
+    if (!decoder || FAILED(decoder->GetFrame(0, frame.out())) ||
+        FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.out())) ||
+        FAILED(factory_->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.out())) ||
+        FAILED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) ||
+        FAILED(encoder->CreateNewFrame(out.out(), nullptr)) || FAILED(out->Initialize(nullptr)) ||
+        FAILED(out->WriteSource(frame.p, nullptr)) || FAILED(out->Commit()) || FAILED(encoder->Commit()))
+        return {};
+    return stream_bytes(stream.p);
 }
 
 }  // namespace vellora

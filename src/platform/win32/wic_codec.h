@@ -3,6 +3,8 @@
 
 #include <wincodec.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/codec.h"
@@ -26,6 +28,10 @@ public:
         int delay_ms = 100;
     };
     std::vector<Frame> animation(const Picture& picture);
+
+    // A device-independent bitmap as the clipboard holds it (CF_DIB), encoded as PNG; empty
+    // when it cannot be read.
+    std::string png_from_dib(std::string_view dib);
 
 protected:
     std::optional<Image> decode_bytes(std::string_view bytes) override;

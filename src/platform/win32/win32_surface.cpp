@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 #include <imm.h>
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -246,6 +247,7 @@ void Win32Surface::create_window(WindowId id) {
                                 nullptr, instance_, this);
     // Keys are commands here, not text: no input method may turn them into a composition.
     ImmAssociateContextEx(hwnd, nullptr, 0);
+    if (rt_->listens(id, Event::FilesDropped)) DragAcceptFiles(hwnd, TRUE);
     Live& l = live(id);
     l = Live{};
     l.hwnd = hwnd;
@@ -596,6 +598,37 @@ Image Win32Surface::snapshot(WindowId id) {
     return image;
 }
 
+namespace {
+// The files a drop or a copy names, as UTF-8 paths.
+std::vector<std::string> dropped_files(HDROP drop) {
+    std::vector<std::string> files;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+        files.push_back(narrow(name));
+    }
+    return files;
+}
+}  // namespace
+
+// Copied files; copied picture data as PNG, encoded by WIC.
+Clipboard Win32Surface::clipboard() {
+    Clipboard content;
+    if (!OpenClipboard(nullptr)) return content;
+    if (HANDLE drop = GetClipboardData(CF_HDROP)) {
+        content.files = dropped_files(static_cast<HDROP>(drop));
+    } else if (HANDLE dib = GetClipboardData(CF_DIB)) {
+        const void* data = GlobalLock(dib);
+        const size_t size = GlobalSize(dib);
+        if (data && size > sizeof(BITMAPINFOHEADER))
+            content.png = codec_.png_from_dib(std::string_view(static_cast<const char*>(data), size));
+        if (data) GlobalUnlock(dib);
+    }
+    CloseClipboard();
+    return content;
+}
+
 void Win32Surface::after_painted(WindowId id, std::function<void()> task) {
     Live& lv = live(id);
     if (!lv.hwnd) {
@@ -723,6 +756,12 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
         }
         case WM_ERASEBKGND:
             return 1;
+        case WM_DROPFILES: {
+            std::vector<std::string> files = dropped_files(reinterpret_cast<HDROP>(w));
+            DragFinish(reinterpret_cast<HDROP>(w));
+            rt_->user_drop_files(id, std::move(files));
+            return 0;
+        }
         case WM_TIMER: {
             if (w == kAfterPaintTimer) {
                 KillTimer(hwnd, kAfterPaintTimer);
