@@ -13,6 +13,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.environ.get("VELLORA_BUILD", os.path.join(HERE, "..", "build"))
 BINARY = os.path.join(BUILD, "vellora")
 CLICK_LOGGER = os.path.join(BUILD, "click_logger")
+DRAG_SOURCE = os.path.join(BUILD, "drag_source")
 ARTIFACTS = os.environ.get("VELLORA_ARTIFACTS", os.path.join(BUILD, "e2e-artifacts"))
 LAST_FILE = "上次文件.txt"
 
@@ -185,7 +186,8 @@ class Vellora:
     Given a folder, the program runs from there as it is (an installed copy); given a user, it
     runs as that user with env added to the desktop's environment."""
 
-    def __init__(self, desktop, last_path=None, last_raw=None, folder=None, user=None, env=None):
+    def __init__(self, desktop, last_path=None, last_raw=None, folder=None, user=None, env=None,
+                 args=()):
         self.desktop = desktop
         self.own_folder = folder is None
         self.folder = folder or tempfile.mkdtemp(prefix="vellora-e2e-")
@@ -198,6 +200,7 @@ class Vellora:
             with open(self.last_file, "wb") as f:
                 f.write(last_raw)
         argv = [self.binary] if user is None else ["runuser", "-u", user, "--", self.binary]
+        argv += list(args)
         self.process = subprocess.Popen(argv, cwd=self.folder, env=dict(desktop.env, **(env or {})),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 

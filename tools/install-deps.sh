@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libxcb1-dev libxcb-shape0-dev libxcb-xtest0-dev
   libgtest-dev googletest libbenchmark-dev
   fonts-wqy-microhei
-  xvfb openbox picom xdotool x11-utils x11-xserver-utils imagemagick libjpeg-turbo-progs python3
+  xvfb openbox picom xdotool xclip x11-utils x11-xserver-utils imagemagick libjpeg-turbo-progs python3
   g++-mingw-w64-x86-64-posix wine wine64
 )
 

@@ -1,0 +1,104 @@
+"""Pictures given from outside: the command line, a file manager's drag dropped on the picture or
+on the red dot, and a picture pasted from the clipboard with Ctrl+V."""
+
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import BINARY, DRAG_SOURCE, DesktopTestCase, wait_until
+
+
+class CommandLine(unittest.TestCase):
+    def test_help_version_and_refusals_print_one_text_and_exit(self):
+        cases = [(["--help"], 0, "Usage: vellora [PICTURE]"), (["--version"], 0, "Vellora "),
+                 (["--bogus"], 2, "unknown option --bogus"), (["a.jpg", "b.jpg"], 2, "one picture")]
+        for args, code, text in cases:
+            with self.subTest(args=args):
+                env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+                done = subprocess.run([BINARY, *args], capture_output=True, text=True, env=env,
+                                      timeout=10)
+                self.assertEqual(done.returncode, code)
+                self.assertIn(text, done.stdout + done.stderr)
+
+
+class Incoming(DesktopTestCase):
+    compositor = False
+
+    def drag(self, files, to):
+        """Drags the files from a source window of the test's own to the screen point `to`."""
+        source = subprocess.Popen([DRAG_SOURCE, "1100", "650", *files], env=self.desktop.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(source.kill)
+        wait_until(lambda: self.desktop.find(r"^drag source$"), what="the drag source")
+        time.sleep(0.3)
+        self.desktop.xdotool("mousemove", 1160, 710)
+        time.sleep(0.2)
+        self.desktop.xdotool("mousedown", 1)
+        for step in range(1, 11):
+            x = 1160 + (to[0] - 1160) * step // 10
+            y = 710 + (to[1] - 710) * step // 10
+            self.desktop.xdotool("mousemove", x, y)
+            time.sleep(0.05)
+        time.sleep(0.3)
+        self.desktop.xdotool("mouseup", 1)
+
+    def test_a_picture_given_on_the_command_line_is_shown_instead_of_the_last(self):
+        last = self.picture("last.jpg", 300, 200)
+        given = self.picture("given.jpg", 420, 260)
+        app = self.launch(last_path=last, args=[given])
+        window = app.picture_window()
+        self.assertGeometry(window, (50, 50, 420, 260))
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.key("x")
+        self.assertEqual(app.wait_exit(), 0)
+        self.assertEqual(app.read_last_file(), given)
+
+    def test_files_dropped_on_the_picture_open_the_first_picture_among_them(self):
+        last = self.picture("before.jpg", 300, 200)
+        dropped = self.picture("dropped.jpg", 360, 240)
+        junk = os.path.join(self.pictures, "notes.txt")
+        with open(junk, "w") as f:
+            f.write("no picture")
+        app = self.launch(last_path=last)
+        window = app.picture_window()
+        self.assertGeometry(window, (50, 50, 300, 200))
+        self.drag([junk, dropped], to=(150, 150))
+        self.assertGeometry(window, (50, 50, 360, 240))
+
+    def test_a_picture_dropped_on_the_red_dot_is_shown(self):
+        last = self.picture("closed.jpg", 300, 200)
+        dropped = self.picture("on-dot.jpg", 280, 330)
+        app = self.launch(last_path=last)
+        window = app.picture_window()
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.key("Escape")
+        marker = app.marker()
+        self.assertGeometry(marker, (50, 50, 15, 15))
+        self.drag([dropped], to=(57, 57))
+        window = app.picture_window()
+        wait_until(lambda: self.desktop.geometry(window)[2:4] == (280, 330), what="the dropped picture")
+
+    def test_a_picture_pasted_from_the_clipboard_is_kept_and_shown(self):
+        last = self.picture("paste-before.jpg", 300, 200)
+        copied = self.picture("copied.png", 230, 170)
+        cache = tempfile.mkdtemp(prefix="vellora-cache-")
+        app = self.launch(last_path=last, env={"XDG_CACHE_HOME": cache})
+        window = app.picture_window()
+        owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", copied],
+                                 env=self.desktop.env)
+        owner.wait(timeout=10)  # xclip stays in the background, serving the clipboard
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.key("ctrl+v")
+        self.assertGeometry(window, (50, 50, 230, 170))
+        pasted = os.listdir(os.path.join(cache, "vellora", "pasted"))
+        self.assertEqual(len(pasted), 1)
+        self.assertTrue(pasted[0].startswith("pasted-") and pasted[0].endswith(".png"))
+        self.desktop.key("x")
+        self.assertEqual(app.wait_exit(), 0)
+        self.assertEqual(app.read_last_file(), os.path.join(cache, "vellora", "pasted", pasted[0]))
+
+
+if __name__ == "__main__":
+    unittest.main()
