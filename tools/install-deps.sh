@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+  build-essential cmake pkg-config clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream
   qt6-base-dev libxcb1-dev libxcb-shape0-dev libxcb-xtest0-dev
   libgtest-dev googletest libbenchmark-dev
   fonts-wqy-microhei
