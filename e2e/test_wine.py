@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from harness import DesktopTestCase, LAST_FILE, wait_until
+from harness import DRAG_SOURCE, DesktopTestCase, LAST_FILE, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WIN_BUILD = os.environ.get("VELLORA_WIN_BUILD", os.path.join(HERE, "..", "build-win"))
@@ -20,14 +20,14 @@ def windows_path(path):
 
 
 class WineProgram:
-    def __init__(self, case, last_path):
+    def __init__(self, case, last_path, args=()):
         self.case = case
         self.folder = tempfile.mkdtemp(prefix="vellora-wine-")
         self.exe = os.path.join(self.folder, "vellora.exe")
         shutil.copy2(os.path.join(WIN_BUILD, "vellora.exe"), self.exe)
         with open(os.path.join(self.folder, LAST_FILE), "wb") as f:
             f.write(windows_path(last_path).encode("utf-8"))
-        self.process = subprocess.Popen(["wine", self.exe], env=case.wine_env, cwd=self.folder,
+        self.process = subprocess.Popen(["wine", self.exe, *args], env=case.wine_env, cwd=self.folder,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def close(self):
@@ -83,9 +83,9 @@ class WinePrefixCase(DesktopTestCase):
             self.beneath.wait(timeout=10)
         super().tearDown()
 
-    def start(self, width=400, height=300, path=None):
+    def start(self, width=400, height=300, path=None, args=()):
         path = path or self.picture("wine.png", width, height, draw="xc:white")
-        program = WineProgram(self, path)
+        program = WineProgram(self, path, args)
         self.programs.append(program)
         window = wait_until(lambda: self.desktop.find(r"^Vellora －"), timeout=60,
                             what="the picture window under Wine")[-1]
@@ -188,6 +188,29 @@ class WindowsBuild(WinePrefixCase):
         self.desktop.xdotool("mousemove", 300, 300)
         self.desktop.xdotool("click", 5)               # 80 wider, from where the window now is
         self.assertGeometry(window, (200, 150, 480, 360), timeout=10)
+
+    def test_a_picture_given_on_the_command_line_is_shown_instead_of_the_last(self):
+        given = self.picture("wine-given.png", 320, 240, draw="xc:white")
+        self.start(width=320, height=240, path=self.picture("wine-last.png", 400, 300, draw="xc:white"),
+                   args=[windows_path(given)])
+
+    def test_files_dropped_from_an_x_file_manager_open_the_first_picture(self):
+        _, window = self.start()
+        dropped = self.picture("wine-dropped.png", 260, 200, draw="xc:white")
+        source = subprocess.Popen([DRAG_SOURCE, "1100", "650", dropped], env=self.desktop.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(source.kill)
+        wait_until(lambda: self.desktop.find(r"^drag source$"), what="the drag source")
+        time.sleep(0.5)
+        self.desktop.xdotool("mousemove", 1160, 710)
+        time.sleep(0.2)
+        self.desktop.xdotool("mousedown", 1)
+        for step in range(1, 11):
+            self.desktop.xdotool("mousemove", 1160 - 1000 * step // 10, 710 - 560 * step // 10)
+            time.sleep(0.05)
+        time.sleep(0.5)
+        self.desktop.xdotool("mouseup", 1)
+        self.assertGeometry(window, (50, 50, 260, 200), timeout=20)
 
     def test_the_end_of_the_session_remembers_the_picture_and_ends_with_code_0(self):
         folder = os.path.join(self.pictures, "session")
