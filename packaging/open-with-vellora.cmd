@@ -1,0 +1,14 @@
+@echo off
+rem Offers Vellora in Explorer's "Open with" for pictures, for the current user only (no
+rem administrator rights). Run it from the folder that holds vellora.exe; run it with "remove"
+rem to take the offer back.
+setlocal
+set key=HKCU\Software\Classes\Applications\vellora.exe
+if /i "%~1"=="remove" (
+  reg delete "%key%" /f
+  exit /b
+)
+reg add "%key%" /v FriendlyAppName /d "Vellora" /f >nul
+reg add "%key%\shell\open\command" /ve /d "\"%~dp0vellora.exe\" \"%%1\"" /f >nul
+for %%t in (.jpg .jpeg .bmp .png .gif .tif .tiff) do reg add "%key%\SupportedTypes" /v %%t /d "" /f >nul
+echo Vellora is offered in "Open with" for pictures.
