@@ -91,6 +91,20 @@ TEST(BadInput, TwoWritersNeverMixTheLastFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(as_path(d.path())), fs::directory_iterator()), 1);
 }
 
+#ifndef _WIN32
+// Where no file can be made beside the target, the write goes into the target itself rather than
+// being lost. A target whose name is as long as a name may be leaves no room for the temporary's
+// longer name, for any user, root too (a read-only folder would not stop root).
+TEST(BadInput, WriteWithNoRoomForATemporaryOverwritesInPlace) {
+    TempDir d;
+    const std::string target = d.file(std::string(255, 'n'));
+    write_file(target, "an older and longer path to a picture.jpg");
+    ASSERT_TRUE(write_file_text(target, "/pictures/new.jpg"));
+    EXPECT_EQ(read_file(target), "/pictures/new.jpg");
+    EXPECT_EQ(std::distance(fs::directory_iterator(as_path(d.path())), fs::directory_iterator()), 1);
+}
+#endif
+
 // A last-file file far longer than any path names no picture: it is not read, the dialog is not
 // preset with it, and cancelling ends the program as on a first start.
 TEST(BadInput, LastFileLongerThanAnyPathNamesNoPicture) {
