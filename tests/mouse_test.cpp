@@ -151,7 +151,8 @@ TEST(MouseButtons, RightDownPopsUpThePictureMenu) {
     EXPECT_EQ(p.surface.menus()[0].captions,
               (std::vector<std::string>{"打开图片", "隐藏图片", "-", "恢复原图", "取消透明", "-", "图像翻转",
                                         "水平", "垂直", "对角", "去色灰度", "-", "鼠标穿透", "图片避让",
-                                        "前置后置", "-", "帮助信息", "关闭图片"}));
+                                        "前置后置", "-", "帮助信息", "关闭图片", "-", "绘画辅助", "网格",
+                                        "锁定位置", "明暗分析"}));
 }
 
 }  // namespace

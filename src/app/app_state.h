@@ -48,6 +48,12 @@ struct AppState {
     int32_t effect_pixel = 0;
     int32_t thanks_open = 0;
     int32_t guide_open = 0;
+
+    // Drawing aids, kept for the run.
+    int32_t grid_kind = 0;      // PictureAids::Grid
+    int32_t value_levels = 0;   // 0, 2, 3 or 5
+    int32_t window_locked = 0;  // 1: the user cannot move or resize the window
+    int32_t padlock_shows = 0;  // counts the padlock's showings, so that only the last one hides it
 };
 
 // Switches hold 0 or 1 and flip as (value AND 1) XOR 1.

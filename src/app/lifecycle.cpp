@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "aids/drawing_aids.h"
 #include "overlay/transparency.h"
 #include "platform/files.h"
 #include "platform/user32.h"
@@ -86,6 +87,7 @@ void on_picture_created(AppState& s) {
     s.alpha = 255;
     s.click_through = 0;
     if (s.folder_list.empty()) list_folder_after_painted(s);
+    apply_drawing_aids(s);
 }
 
 void on_picture_destroyed(AppState& s) {

@@ -96,6 +96,36 @@ int grey_quads(const uint32_t* from, uint32_t* to, int width) {
     return x;
 }
 
+// The grey level as above, then the band of `levels` equal bands it falls in, and that band's
+// value from a table of eight (bands beyond the count are never reached).
+__attribute__((target("avx2"))) int value_octets(const uint32_t* from, uint32_t* to, int width,
+                                                 const uint32_t (&values)[8], int levels) {
+    const __m256i low_bytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i blue_red_weights = _mm256_set1_epi32(kBlueRedWeights);
+    const __m256i green_weight = _mm256_set1_epi32(kGreenWeight);
+    const __m256i reciprocal = _mm256_set1_epi32(kReciprocal);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i bands = _mm256_set1_epi32(levels);
+    const __m256i table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
+        __m256i blue_red = _mm256_and_si256(p, low_bytes);
+        __m256i green = _mm256_and_si256(_mm256_srli_epi32(p, 8), low_bytes);
+        __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(blue_red, blue_red_weights),
+                                       _mm256_madd_epi16(green, green_weight));
+        __m256i level = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 6);
+        __m256i band = _mm256_srli_epi32(_mm256_mullo_epi16(level, bands), 8);
+        __m256i value = _mm256_permutevar8x32_epi32(table, band);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), _mm256_or_si256(value, _mm256_and_si256(p, alpha)));
+    }
+    return x;
+}
+
+int value_vectors(const uint32_t* from, uint32_t* to, int width, const uint32_t (&values)[8], int levels) {
+    return has_avx2() ? value_octets(from, to, width, values, levels) : 0;
+}
+
 int mirror_vectors(const uint32_t* from, uint32_t* to, int width) {
     return has_avx2() ? mirror_octets(from, to, width) : mirror_quads(from, to, width);
 }
@@ -105,6 +135,7 @@ int grey_vectors(const uint32_t* from, uint32_t* to, int width) {
 }
 void finish_writes() { _mm_sfence(); }
 #else
+int value_vectors(const uint32_t*, uint32_t*, int, const uint32_t (&)[8], int) { return 0; }
 int mirror_vectors(const uint32_t*, uint32_t*, int) { return 0; }
 int grey_vectors(const uint32_t*, uint32_t*, int) { return 0; }
 void finish_writes() {}
@@ -119,6 +150,22 @@ void grey_row(const uint32_t* from, uint32_t* to, int width) {
 }
 
 }  // namespace
+
+uint32_t study_value(uint32_t grey_level, int levels) {
+    const uint32_t band = grey_level * static_cast<uint32_t>(levels) >> 8;
+    return band * 255 / static_cast<uint32_t>(levels - 1);
+}
+
+void value_study_row(const uint32_t* from, uint32_t* to, int width, int levels) {
+    uint32_t values[8] = {};  // each band's value, as a grey pixel without alpha
+    for (int band = 0; band < levels; ++band)
+        values[band] = static_cast<uint32_t>(band) * 255 / static_cast<uint32_t>(levels - 1) * 0x010101u;
+    for (int x = value_vectors(from, to, width, values, levels); x < width; ++x) {
+        const uint32_t p = from[x];
+        const uint32_t level = grey_level((p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu);
+        to[x] = (p & 0xFF000000u) | study_value(level, levels) * 0x010101u;
+    }
+}
 
 uint32_t grey(uint32_t colour) {
     return grey_level(colour & 0xFFu, (colour >> 8) & 0xFFu, (colour >> 16) & 0xFFu) * 0x010101u;

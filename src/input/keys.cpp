@@ -1,5 +1,6 @@
 #include "input/keys.h"
 
+#include "aids/drawing_aids.h"
 #include "app/lifecycle.h"
 #include "effects/effects.h"
 #include "effects/pixel_pass.h"
@@ -20,7 +21,7 @@ namespace vellora {
 
 namespace {
 
-enum class When { Always, CtrlAlone, PictureFullyShown };
+enum class When { Always, CtrlAlone, PictureFullyShown, NoModifiers, Unlocked };
 
 struct KeyRow {
     int first_key;
@@ -37,8 +38,8 @@ const KeyRow kPictureKeyTable[] = {
     {kKeySpace, kKeySpace, When::Always, [](AppState& s, int) { make_opaque(s); }},
     {kKeyR, kKeyR, When::CtrlAlone, [](AppState& s, int) { open_picture(s); }},
     {kKeyH, kKeyH, When::CtrlAlone, [](AppState& s, int) { hide_picture(s); }},
-    {kKeyMinus, kKeyMinus, When::Always, [](AppState& s, int) { shrink_window_by_quarter(s); }},
-    {kKeyNumpadPlus, kKeyNumpadPlus, When::Always, [](AppState& s, int) { grow_window_by_quarter(s); }},
+    {kKeyMinus, kKeyMinus, When::Unlocked, [](AppState& s, int) { shrink_window_by_quarter(s); }},
+    {kKeyNumpadPlus, kKeyNumpadPlus, When::Unlocked, [](AppState& s, int) { grow_window_by_quarter(s); }},
     {kKeyF1, kKeyF1, When::Always, [](AppState& s, int) { show_shortcut_label(s); }},
     {kKeyR, kKeyR, When::Always, [](AppState& s, int) { toggle_avoidance(s); }},
     {kKeyF2, kKeyF2, When::Always, [](AppState& s, int) { open_help_window(s); }},
@@ -53,8 +54,11 @@ const KeyRow kPictureKeyTable[] = {
     {kKeyEnd, kKeyEnd, When::PictureFullyShown, [](AppState& s, int) { effect_command(s, kFlipVertical); }},
     {kKeyDelete, kKeyDelete, When::PictureFullyShown, [](AppState& s, int) { effect_command(s, kFlipBoth); }},
     {kKeyInsert, kKeyInsert, When::PictureFullyShown, [](AppState& s, int) { effect_command(s, kDesaturate); }},
-    {kKeyH, kKeyH, When::Always, [](AppState& s, int) { restore_picture(s); }},
+    {kKeyH, kKeyH, When::Unlocked, [](AppState& s, int) { restore_picture(s); }},
     {kKeyV, kKeyV, When::CtrlAlone, [](AppState& s, int) { paste_picture(s); }},
+    {kKeyG, kKeyG, When::NoModifiers, [](AppState& s, int) { cycle_grid(s); }},
+    {kKeyL, kKeyL, When::NoModifiers, [](AppState& s, int) { toggle_lock(s); }},
+    {kKeyV, kKeyV, When::NoModifiers, [](AppState& s, int) { cycle_value_study(s); }},
 };
 
 bool holds(AppState& s, When when, int modifiers) {
@@ -62,6 +66,8 @@ bool holds(AppState& s, When when, int modifiers) {
         case When::Always: return true;
         case When::CtrlAlone: return modifiers == kCtrl;
         case When::PictureFullyShown: return picture_fully_shown(s);
+        case When::NoModifiers: return modifiers == 0;
+        case When::Unlocked: return !window_locked(s);
     }
     return false;
 }

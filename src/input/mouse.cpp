@@ -1,5 +1,6 @@
 #include "input/mouse.h"
 
+#include "aids/drawing_aids.h"
 #include "effects/effects.h"
 #include "overlay/click_through.h"
 #include "overlay/stacking.h"
@@ -11,9 +12,11 @@
 namespace vellora {
 
 // Only the sign of the delta counts: toward the user (< 0) enlarges, away (> 0) shrinks.
+// A locked window keeps its size: only the magnifier works then.
 void on_picture_wheel(AppState& s, int delta, int modifiers) {
     if (delta == 0) return;
     const bool toward_user = delta < 0;
+    if (window_locked(s) && modifiers != kAlt) return;
     if (modifiers == kCtrl)
         change_window_width(s, toward_user ? 1 : -1);
     else if (modifiers == kAlt)
@@ -27,9 +30,9 @@ void on_picture_mouse_move(AppState& s, int x, int y, int modifiers) {
         magnify_at_pointer(s, x, y);
     else if (modifiers == kShift)
         set_opacity_from_pointer(s, x);
-    else if (modifiers == kCtrl)
+    else if (modifiers == kCtrl && !window_locked(s))
         set_window_width_from_pointer(s, x);
-    else if (s.avoid_mode == 1)
+    else if (modifiers != kCtrl && s.avoid_mode == 1 && !window_locked(s))
         avoid_pointer(s, x, y);
     place_marker(s);
 }

@@ -10,6 +10,15 @@
 
 namespace vellora {
 
+// What a picture box adds to the picture it shows, on the screen only (never in a snapshot): a
+// grid of lines tied to the picture, and the picture's grey levels reduced to a few values.
+struct PictureAids {
+    enum class Grid { None, Thirds, Fourths, SquaresEightAcross };
+    Grid grid = Grid::None;
+    int value_levels = 0;  // 0: the picture as it is; else 2, 3 or 5 values
+    bool operator==(const PictureAids&) const = default;
+};
+
 // The clipboard's content as far as pictures go.
 struct Clipboard {
     std::vector<std::string> files;  // copied files, in their order

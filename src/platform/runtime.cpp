@@ -205,6 +205,18 @@ void ControlProps::set_picture(const Picture& v) {
     changed(ControlChange::Picture);
 }
 
+void ControlProps::set_aids(const PictureAids& v) {
+    ControlState* c = state();
+    if (!c || c->aids == v) return;
+    c->aids = v;
+    changed(ControlChange::Aids);
+}
+
+PictureAids ControlProps::aids() const {
+    const ControlState* c = state();
+    return c ? c->aids : PictureAids{};
+}
+
 // ---- runtime ----
 
 Runtime::Runtime(Surface& surface, Codec& codec) : surface_(surface), codec_(codec) {
@@ -485,7 +497,7 @@ void Runtime::user_mouse_down(WindowId id, std::string_view control, MouseButton
     }
     bool draggable = is_draggable(control.empty() ? nullptr : s->control(control));
     raise(id, control, Event::LeftDown, args);
-    if (draggable && (s = state(id)))
+    if (draggable && (s = state(id)) && !s->held_in_place)
         drag_ = Drag{id, screen_x, screen_y, s->bounds.left, s->bounds.top};
 }
 
@@ -530,6 +542,11 @@ void Runtime::user_wheel(WindowId id, std::string_view control, int delta, int m
 
 void Runtime::user_button_click(WindowId id, std::string_view control) {
     if (accepts_input(id)) raise(id, control, Event::Clicked);
+}
+
+void Runtime::hold_in_place(WindowId id, bool held) {
+    if (WindowState* s = live(id)) s->held_in_place = held;
+    if (held && drag_ && drag_->window == id) drag_.reset();
 }
 
 void Runtime::user_drop_files(WindowId id, std::vector<std::string> paths) {

@@ -35,6 +35,7 @@ struct ControlState {
     std::string file_name;  // open dialog
     Picture picture;
     Image board;            // drawing board pixels, sized to the board
+    PictureAids aids;       // picture box: drawn over or onto the picture as it shows
 };
 
 struct WindowState {
@@ -48,6 +49,7 @@ struct WindowState {
     std::vector<ControlState> controls;
     std::unique_ptr<NativeWindow> handle;
     bool being_destroyed = false;
+    bool held_in_place = false;  // dragging does not move it
     // Bounds the system gave the window that its moved or size-changed rules then changed, and
     // when. The system putting it straight back there refuses the change, and the model takes it.
     struct Correction {
@@ -115,6 +117,8 @@ public:
     void set_caption(const std::string& v);
     void set_file_name(const std::string& v);
     void set_picture(const Picture& v);
+    void set_aids(const PictureAids& v);
+    PictureAids aids() const;
 
 private:
     friend class Runtime;
@@ -222,6 +226,10 @@ public:
     void user_wheel(WindowId id, std::string_view control, int delta, int modifiers);
     void user_button_click(WindowId id, std::string_view control);
     void user_drop_files(WindowId id, std::vector<std::string> paths);
+    // Whether dragging the window moves it.
+    void hold_in_place(WindowId id, bool held);
+    // Runs task once, after the delay, from the event loop.
+    void after(std::chrono::milliseconds delay, std::function<void()> task) { surface_.call_later(delay, std::move(task)); }
     // A handler is wired to the event on the window itself.
     bool listens(WindowId id, Event event) const { return handlers_.count(HandlerKey{id, "", event}) > 0; }
     // The window shows at these bounds although the program did not put it there: the window

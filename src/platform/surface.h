@@ -1,6 +1,7 @@
 // What shows the runtime's windows: real toolkit windows, or a recorder for tests.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@ namespace vellora {
 class Runtime;
 
 enum class WindowChange { Geometry, Visible, Title, AlwaysOnTop, Style };
-enum class ControlChange { Geometry, Visible, Text, Picture };
+enum class ControlChange { Geometry, Visible, Text, Picture, Aids };
 
 class Surface {
 public:
@@ -45,6 +46,7 @@ public:
     // Runs task once the window's picture has reached the screen (or soon, when it never
     // paints): work the user need not wait for before seeing the picture.
     virtual void after_painted(WindowId id, std::function<void()> task) = 0;
+    virtual void call_later(std::chrono::milliseconds delay, std::function<void()> task) = 0;
     // The monitors in device pixels, the primary one first.
     virtual std::vector<Bounds> monitors() const = 0;
 

@@ -73,6 +73,26 @@ Image logo(int size) {
     return image;
 }
 
+Image padlock(int size, bool shut) {
+    Image image(size, size);
+    const double n = size;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double u = (x + 0.5) / n, v = (y + 0.5) / n;
+            uint32_t c = argb(40, 40, 40);
+            const bool body = u > 0.22 && u < 0.78 && v > 0.48 && v < 0.86;
+            const double ring = std::hypot(u - 0.5, (v - 0.42) * 1.1);
+            // The shackle: an arch over the body, its right leg lifted out when open.
+            const bool shackle = ring > 0.13 && ring < 0.22 && v < 0.5 && (shut || u < 0.5 || v < 0.36);
+            const bool right_leg_open = !shut && u > 0.63 && u < 0.72 && v > 0.3 && v < 0.44;
+            if (body || shackle || right_leg_open) c = shut ? argb(255, 210, 60) : argb(120, 220, 120);
+            if (body && std::hypot(u - 0.5, v - 0.64) < 0.06) c = argb(40, 40, 40);  // the keyhole
+            image.row(y)[x] = c;
+        }
+    }
+    return image;
+}
+
 Image small_picture(int size) {
     Image image(size, size);
     const double n = size;

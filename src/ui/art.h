@@ -9,6 +9,8 @@ namespace vellora {
 Image marker_background();
 // The logo at size × size: a sheet of paper with a pencil over it and the red dot in its corner.
 Image logo(int size);
+// A padlock at size × size, shut or open, on a dark round badge that shows on any picture.
+Image padlock(int size, bool shut);
 // A small decorative picture: a dusk sky over hills.
 Image small_picture(int size);
 

@@ -56,13 +56,15 @@ WindowDef picture_window_def() {
         control(快捷键透明标签, ControlKind::TransparentLabel, {0, 8, 343, 359}, false);
     shortcuts.text_colour = kYellow;
     shortcuts.align = Align::Left;
-    shortcuts.text = shortcut_text();
+    shortcuts.text = shortcut_text() + "\r\n" + drawing_aids_line();
 
     ControlDef dialog = control(通用对话框1, ControlKind::OpenDialog, {});
     dialog.dialog_title = kOpenDialogTitle;
     dialog.filter = kOpenDialogFilter;
 
-    w.controls = {box, info, shortcuts, dialog};
+    ControlDef padlock = control(锁定标记, ControlKind::PictureBox, {4, 4, 16, 16}, false);
+
+    w.controls = {box, info, shortcuts, dialog, padlock};
     return w;
 }
 
@@ -142,6 +144,8 @@ MenuDef marker_menu_def() {
 }
 
 MenuDef picture_menu_def() {
+    MenuItemDef drawing_aids = item("绘画辅助");
+    drawing_aids.items = {item("网格"), item("锁定位置"), item("明暗分析")};
     MenuItemDef flips = item("图像翻转");
     flips.items = {item("水平"), item("垂直"), item("对角")};
     return MenuDef{PictureMenu,
@@ -149,7 +153,7 @@ MenuDef picture_menu_def() {
                    {item("打开图片"), item("隐藏图片"), separator(), item("恢复原图"),
                     item("取消透明"), separator(), flips, item("去色灰度"), separator(),
                     item("鼠标穿透"), item("图片避让"), item("前置后置"), separator(),
-                    item("帮助信息"), item("关闭图片")}};
+                    item("帮助信息"), item("关闭图片"), separator(), drawing_aids}};
 }
 
 void define_windows_and_menus(Runtime& rt) {

@@ -24,6 +24,7 @@ inline constexpr std::string_view 快捷键透明标签 = "快捷键透明标签
 inline constexpr std::string_view 图像信息标签 = "图像信息标签";
 inline constexpr std::string_view 图片框1 = "图片框1";
 inline constexpr std::string_view 通用对话框1 = "通用对话框1";
+inline constexpr std::string_view 锁定标记 = "锁定标记";  // the padlock shown when locking
 
 // HelpWindow
 inline constexpr std::string_view 分组框1 = "分组框1";

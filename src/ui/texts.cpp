@@ -137,6 +137,11 @@ const std::string& shortcut_text() {
     return text;
 }
 
+const std::string& drawing_aids_line() {
+    static const std::string line = "绘画辅助：G 网格（三等分、四等分、方格）；L 锁定位置；V 明暗分析（2、3、5 阶）。";
+    return line;
+}
+
 const std::string& instructions_text() {
     static const std::string text = joined(kInstructionLines);
     return text;

@@ -1,5 +1,6 @@
 #include "ui/wiring.h"
 
+#include "aids/drawing_aids.h"
 #include "app/lifecycle.h"
 #include "effects/effects.h"
 #include "effects/pixel_pass.h"
@@ -88,7 +89,7 @@ const MenuRow kMenuTable[] = {
 
     {PictureMenu, "打开图片", open_picture},
     {PictureMenu, "隐藏图片", hide_picture},
-    {PictureMenu, "恢复原图", restore_picture},
+    {PictureMenu, "恢复原图", [](AppState& s) { if (!window_locked(s)) restore_picture(s); }},
     {PictureMenu, "取消透明", make_opaque},
     {PictureMenu, "水平", [](AppState& s) { effect_command(s, kFlipHorizontal); }},
     {PictureMenu, "垂直", [](AppState& s) { effect_command(s, kFlipVertical); }},
@@ -99,6 +100,9 @@ const MenuRow kMenuTable[] = {
     {PictureMenu, "前置后置", toggle_always_on_top},
     {PictureMenu, "帮助信息", open_help_window},
     {PictureMenu, "关闭图片", close_and_exit},
+    {PictureMenu, "网格", cycle_grid},
+    {PictureMenu, "锁定位置", toggle_lock},
+    {PictureMenu, "明暗分析", cycle_value_study},
 };
 
 }  // namespace

@@ -147,6 +147,19 @@ void MemorySurface::after_painted(WindowId, std::function<void()> task) {
         task();
 }
 
+void MemorySurface::call_later(std::chrono::milliseconds delay, std::function<void()> task) {
+    timers_.emplace(clock_ + delay, std::move(task));
+}
+
+void MemorySurface::run_timers(std::chrono::milliseconds elapsed) {
+    clock_ += elapsed;
+    while (!timers_.empty() && timers_.begin()->first <= clock_) {
+        std::function<void()> task = std::move(timers_.begin()->second);
+        timers_.erase(timers_.begin());
+        task();
+    }
+}
+
 void MemorySurface::paint() {
     std::vector<std::function<void()>> tasks = std::move(after_paint_);
     after_paint_.clear();

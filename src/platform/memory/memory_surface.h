@@ -2,7 +2,9 @@
 // with queued answers for the open dialog, popup menus and modal windows.
 #pragma once
 
+#include <chrono>
 #include <deque>
+#include <map>
 #include <functional>
 #include <optional>
 #include <string>
@@ -75,6 +77,9 @@ public:
     void after_painted(WindowId id, std::function<void()> task) override;
     void hold_paints(bool hold) { holding_paints_ = hold; }
     Clipboard clipboard() override { return clipboard_; }
+    // Held until run_timers(), which runs those due within the time given, oldest first.
+    void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
+    void run_timers(std::chrono::milliseconds elapsed);
     void set_clipboard(Clipboard content) { clipboard_ = std::move(content); }
     void paint();
     std::vector<Bounds> monitors() const override { return monitors_; }
@@ -96,6 +101,8 @@ private:
     std::deque<std::function<void()>> modal_actions_;
     bool holding_paints_ = false;
     Clipboard clipboard_;
+    std::chrono::milliseconds clock_{0};
+    std::multimap<std::chrono::milliseconds, std::function<void()>> timers_;
     std::vector<std::function<void()>> after_paint_;
     std::vector<DialogShown> dialogs_;
     std::vector<MenuShown> menus_;

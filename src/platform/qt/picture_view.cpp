@@ -9,6 +9,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
+#include "effects/pixel_pass.h"
+#include "platform/picture_aids.h"
 #include "platform/picture_levels.h"
 #include "platform/qt/qt_codec.h"
 
@@ -30,6 +32,18 @@ QImage owning_qimage(Image&& image) {
         [](void* p) { delete static_cast<Image*>(p); }, kept);
 }
 
+// Lines across the box, which shows the whole picture: tied to the picture however the box is
+// sized or placed. Each is a dark line with a light one beside it, to show on any picture.
+void draw_grid(QPainter& painter, PictureAids::Grid grid, QSize box) {
+    const GridLines lines = grid_lines(grid, box.width(), box.height());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const auto& [colour, offset] : {std::pair{QColor(0, 0, 0), 0}, std::pair{QColor(255, 255, 255), 1}}) {
+        painter.setPen(QPen(colour, 0));
+        for (int x : lines.across) painter.drawLine(x + offset, 0, x + offset, box.height() - 1);
+        for (int y : lines.down) painter.drawLine(0, y + offset, box.width() - 1, y + offset);
+    }
+}
+
 QRectF in_box(const Bounds& part, PixelSize source, QSize box) {
     const double sx = static_cast<double>(box.width()) / source.width;
     const double sy = static_cast<double>(box.height()) / source.height;
@@ -39,7 +53,30 @@ QRectF in_box(const Bounds& part, PixelSize source, QSize box) {
 
 ScaledPicture::ScaledPicture(QImage full) { levels_.push_back(std::move(full)); }
 
-const QImage& ScaledPicture::level_for(QSize size) {
+namespace {
+QImage value_study_of(const QImage& level, int value_levels) {
+    QImage studied(level.size(), level.format());
+    for (int y = 0; y < level.height(); ++y)
+        value_study_row(reinterpret_cast<const uint32_t*>(level.constScanLine(y)),
+                        reinterpret_cast<uint32_t*>(studied.scanLine(y)), level.width(), value_levels);
+    return studied;
+}
+}  // namespace
+
+const QImage& ScaledPicture::level_for(QSize size, int value_levels) {
+    const QImage& level = level_for_size(size);
+    if (value_levels == 0) return level;
+    if (studied_levels_ != value_levels) {
+        studied_.assign(levels_.size(), QImage());
+        studied_levels_ = value_levels;
+    }
+    studied_.resize(levels_.size());
+    const size_t index = static_cast<size_t>(&level - levels_.data());
+    if (studied_[index].isNull()) studied_[index] = value_study_of(level, value_levels);
+    return studied_[index];
+}
+
+const QImage& ScaledPicture::level_for_size(QSize size) {
     // Halve while the next half still covers the requested size.
     for (;;) {
         const QImage& last = levels_.back();
@@ -53,10 +90,10 @@ const QImage& ScaledPicture::level_for(QSize size) {
     return levels_.front();
 }
 
-void draw_stretched(QPainter& painter, const QRectF& target, ScaledPicture& image) {
+void draw_stretched(QPainter& painter, const QRectF& target, ScaledPicture& image, int value_levels) {
     if (image.isNull() || target.isEmpty()) return;
     const QSize size(static_cast<int>(std::ceil(target.width())), static_cast<int>(std::ceil(target.height())));
-    const QImage& level = image.level_for(size);
+    const QImage& level = image.level_for(size, value_levels);
     if (level.size() == target.size() && target.topLeft() == target.topLeft().toPoint()) {
         painter.drawImage(target.topLeft(), level);
         return;
@@ -202,6 +239,13 @@ void PictureView::take_decodes(bool repaint) {
     }
 }
 
+void PictureView::set_aids(const PictureAids& aids) {
+    if (aids == aids_) return;
+    aids_ = aids;
+    drawn_ = QRegion();
+    update();
+}
+
 void PictureView::after_next_paint(std::function<void()> task) {
     constexpr int kLongestWaitMs = 500;  // a box hidden or off the screen may never paint
     after_paint_.push_back(std::move(task));
@@ -242,9 +286,13 @@ void PictureView::paintEvent(QPaintEvent* event) {
         const QImage frame = movie_->currentImage();
         painter.drawImage(QRectF(rect()), frame, QRectF(frame.rect()));
     } else {
-        draw_stretched(painter, QRectF(rect()), whole_.image);
-        if (!detail_.empty()) draw_stretched(painter, in_box(detail_.part, source_, size()), detail_.image);
+        // A snapshot takes the picture as it is: the aids are the screen's alone.
+        const int value_levels = drawing_all_ ? 0 : aids_.value_levels;
+        draw_stretched(painter, QRectF(rect()), whole_.image, value_levels);
+        if (!detail_.empty())
+            draw_stretched(painter, in_box(detail_.part, source_, size()), detail_.image, value_levels);
     }
+    if (!drawing_all_) draw_grid(painter, aids_.grid, size());
     if (border_) {
         painter.setPen(Qt::black);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -28,15 +28,19 @@ public:
     explicit ScaledPicture(QImage full);
     bool isNull() const { return levels_.empty(); }
     bool opaque() const { return !isNull() && levels_.front().format() == QImage::Format_RGB32; }
-    // The smallest kept copy at least as large as size (the full picture when none is).
-    const QImage& level_for(QSize size);
+    // The smallest kept copy at least as large as size (the full picture when none is); with
+    // value_levels, that copy's value study.
+    const QImage& level_for(QSize size, int value_levels = 0);
 
 private:
-    std::vector<QImage> levels_;  // the picture, then each half of the one before
+    const QImage& level_for_size(QSize size);
+    std::vector<QImage> levels_;   // the picture, then each half of the one before
+    std::vector<QImage> studied_;  // value studies of the levels, made when asked for
+    int studied_levels_ = 0;
 };
 
 // Draws image stretched over target, smoothly, only where painter's clip lets it.
-void draw_stretched(QPainter& painter, const QRectF& target, ScaledPicture& image);
+void draw_stretched(QPainter& painter, const QRectF& target, ScaledPicture& image, int value_levels = 0);
 
 // A piece of the picture as decoded: part of the source (empty: all of it) at 1/reduction.
 struct DecodedPiece {
@@ -53,6 +57,8 @@ public:
     PictureView(QWidget* parent, QColor background, bool border, Codec& codec);
     ~PictureView() override;
     void set_picture(const Picture& picture);
+    // The grid and the value study, drawn on the screen and never in a snapshot.
+    void set_aids(const PictureAids& aids);
     // Waits for the decodes under way, so that a snapshot shows the picture as it stays.
     void finish_decoding();
     // Only what the screen shows is drawn; a window moved over the screen shows more of it.
@@ -86,6 +92,7 @@ private:
 
     Codec& codec_;
     bool drawing_all_ = false;
+    PictureAids aids_;
     // A small picture is never drawn from its preview: the first paint waits for its decode,
     // which runs meanwhile, while the window is being shown.
     bool paint_waits_for_decode_ = false;

@@ -258,6 +258,7 @@ QWidget* QtSurface::build_control(WindowId id, const WindowState& s, size_t inde
                                                 : parent->palette().color(QPalette::Window);
             auto* view = new PictureView(parent, background, def.border, codec_);
             view->set_picture(c.picture);
+            view->set_aids(c.aids);
             widget = view;
             mouse = true;
             break;
@@ -447,6 +448,9 @@ void QtSurface::control_changed(WindowId id, size_t index, ControlChange change)
             if (auto* view = dynamic_cast<PictureView*>(widget)) view->set_picture(c.picture);
             widget->update();
             break;
+        case ControlChange::Aids:
+            if (auto* view = dynamic_cast<PictureView*>(widget)) view->set_aids(c.aids);
+            break;
     }
 }
 
@@ -496,6 +500,10 @@ std::optional<std::string> QtSurface::run_open_dialog(const ControlDef& dialog,
     if (chooser.exec() != QDialog::Accepted) return std::nullopt;
     QStringList files = chooser.selectedFiles();
     return files.isEmpty() ? std::string() : QFile::encodeName(files.front()).toStdString();
+}
+
+void QtSurface::call_later(std::chrono::milliseconds delay, std::function<void()> task) {
+    QTimer::singleShot(delay, std::move(task));
 }
 
 Clipboard QtSurface::clipboard() {

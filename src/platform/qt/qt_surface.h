@@ -41,6 +41,7 @@ public:
     std::vector<Bounds> monitors() const override;
     void after_painted(WindowId id, std::function<void()> task) override;
     Clipboard clipboard() override;
+    void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override;
     [[noreturn]] void end_process(int code) override;

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
+#include "effects/pixel_pass.h"
+#include "platform/picture_aids.h"
 #include "platform/picture_levels.h"
 #include "platform/win32/utf.h"
 
@@ -535,6 +538,71 @@ void Win32Surface::paint_picture(WindowId id, size_t index, HDC dc, const RECT& 
     draw_image(dc, cache.scaled, box.left, box.top, w, h);
 }
 
+namespace {
+// What draw() paints on a width × height bitmap of its own, as an image.
+template <typename Draw>
+Image drawn_offscreen(int width, int height, Draw&& draw) {
+    Image image(width, height);
+    BITMAPINFO info = top_down_info(width, height);
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    draw(dc);
+    GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; bits && i < image.pixels.size(); ++i) image.pixels[i] = 0xFF000000u | pixels[i];
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return image;
+}
+
+Image value_study_of(const Image& image, int value_levels) {
+    Image studied(image.width, image.height);
+    for (int y = 0; y < image.height; ++y) value_study_row(image.row(y), studied.row(y), image.width, value_levels);
+    return studied;
+}
+
+// A dark line with a light one beside it, to show on any picture.
+void draw_grid(HDC dc, const RECT& box, PictureAids::Grid grid) {
+    const GridLines lines = grid_lines(grid, box.right - box.left, box.bottom - box.top);
+    for (const auto& [colour, offset] : {std::pair{RGB(0, 0, 0), 0}, std::pair{RGB(255, 255, 255), 1}}) {
+        for (int x : lines.across) {
+            RECT line{box.left + x + offset, box.top, box.left + x + offset + 1, box.bottom};
+            fill(dc, line, colour);
+        }
+        for (int y : lines.down) {
+            RECT line{box.left, box.top + y + offset, box.right, box.top + y + offset + 1};
+            fill(dc, line, colour);
+        }
+    }
+}
+}  // namespace
+
+// The picture, then the aids over it, unless the window is being taken as a snapshot.
+void Win32Surface::paint_picture_with_aids(WindowId id, size_t index, HDC dc, const RECT& box) {
+    const PictureAids& aids = state(id).controls[index].aids;
+    if (snapshotting_ || aids == PictureAids{}) {
+        paint_picture(id, index, dc, box);
+        return;
+    }
+    RECT client, seen;
+    GetClientRect(live(id).hwnd, &client);
+    if (aids.value_levels != 0 && IntersectRect(&seen, &box, &client)) {
+        // The part of the box in the window, drawn into a picture of its own, then studied.
+        const int w = seen.right - seen.left, h = seen.bottom - seen.top;
+        const RECT shifted{box.left - seen.left, box.top - seen.top, box.right - seen.left, box.bottom - seen.top};
+        const Image drawn = drawn_offscreen(w, h, [&](HDC into) { paint_picture(id, index, into, shifted); });
+        draw_image(dc, value_study_of(drawn, aids.value_levels), seen.left, seen.top, w, h);
+    } else {
+        paint_picture(id, index, dc, box);
+    }
+    draw_grid(dc, box, aids.grid);
+}
+
 void Win32Surface::paint(WindowId id, HDC dc) {
     const WindowState& s = state(id);
     const Bounds shown = shown_window(id);
@@ -551,7 +619,7 @@ void Win32Surface::paint(WindowId id, HDC dc) {
         switch (c.def->kind) {
             case ControlKind::PictureBox:
                 fill(dc, r, c.def->background ? colorref(*c.def->background) : kWindowGrey);
-                paint_picture(id, i, dc, r);
+                paint_picture_with_aids(id, i, dc, r);
                 if (c.def->border) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
                 break;
             case ControlKind::DrawingBoard:
@@ -588,7 +656,9 @@ Image Win32Surface::snapshot(WindowId id) {
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(nullptr, screen);
     HGDIOBJ old = SelectObject(dc, bitmap);
+    snapshotting_ = true;
     paint(id, dc);
+    snapshotting_ = false;
     GdiFlush();
     const auto* pixels = static_cast<const uint32_t*>(bits);
     for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = 0xFF000000u | pixels[i];
@@ -611,6 +681,25 @@ std::vector<std::string> dropped_files(HDROP drop) {
     return files;
 }
 }  // namespace
+
+namespace {
+std::map<UINT_PTR, std::function<void()>> later_tasks;
+
+void CALLBACK run_later_task(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    auto it = later_tasks.find(id);
+    if (it == later_tasks.end()) return;
+    std::function<void()> task = std::move(it->second);
+    later_tasks.erase(it);
+    task();
+}
+}  // namespace
+
+void Win32Surface::call_later(std::chrono::milliseconds delay, std::function<void()> task) {
+    const UINT_PTR id = SetTimer(nullptr, 0, static_cast<UINT>(std::max<long long>(delay.count(), USER_TIMER_MINIMUM)),
+                                 run_later_task);
+    if (id) later_tasks[id] = std::move(task);
+}
 
 // Copied files; copied picture data as PNG, encoded by WIC.
 Clipboard Win32Surface::clipboard() {

@@ -44,6 +44,7 @@ public:
     std::vector<Bounds> monitors() const override;
     void after_painted(WindowId id, std::function<void()> task) override;
     Clipboard clipboard() override;
+    void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override;
     [[noreturn]] void end_process(int code) override;
@@ -84,6 +85,7 @@ private:
     int control_at(WindowId id, int x, int y) const;
     void paint(WindowId id, HDC dc);
     void paint_picture(WindowId id, size_t index, HDC dc, const RECT& box);
+    void paint_picture_with_aids(WindowId id, size_t index, HDC dc, const RECT& box);
     void decode_to_cover(PictureCache& cache, int width, int height);
     void set_picture(WindowId id, size_t index);
     void place(WindowId id);
@@ -98,6 +100,7 @@ private:
     std::wstring font_face_;
     std::map<UINT, HFONT> fonts_;  // by DPI
     std::array<Live, kWindowCount> live_;
+    bool snapshotting_ = false;  // a snapshot takes the picture without the aids
     bool placing_ = false;  // the system answers our own SetWindowPos at once
     HWND session_window_ = nullptr;  // takes the console's request to end, on this thread
 };

@@ -1,0 +1,19 @@
+// Aids for drawing from the picture, beyond showing it: a proportion grid over it, a value study
+// of it, and a lock that holds the window where it is, at its size.
+#pragma once
+
+#include "app/app_state.h"
+
+namespace vellora {
+
+// G: off, thirds, fourths, square cells eight across, off.
+void cycle_grid(AppState& s);
+// V: off, 2, 3, 5 values, off.
+void cycle_value_study(AppState& s);
+// L: locks or unlocks the window's position and size; a padlock shows for a moment.
+void toggle_lock(AppState& s);
+bool window_locked(const AppState& s);
+// A picture window made anew (reopened, out of click-through) keeps the aids of the run.
+void apply_drawing_aids(AppState& s);
+
+}  // namespace vellora

@@ -1,0 +1,184 @@
+// The drawing aids: the grid (G), the value study (V) and the lock (L).
+#include <random>
+
+#include "aids/drawing_aids.h"
+#include "effects/pixel_pass.h"
+#include "input/key_codes.h"
+#include "platform/picture_aids.h"
+#include "support.h"
+
+namespace vellora::testing {
+namespace {
+
+using Grid = PictureAids::Grid;
+constexpr int kEsc = 27;
+
+PictureAids aids_of(Program& p) { return p.box().aids(); }
+
+TEST(DrawingAids, GAndVCycleTheirKindsAndCtrlVIsNoStudy) {
+    StartedOn800x600 run;
+    Program& p = run.p;
+    const Grid grids[] = {Grid::Thirds, Grid::Fourths, Grid::SquaresEightAcross, Grid::None};
+    for (Grid grid : grids) {
+        p.surface.press_key(PictureWindow, kKeyG);
+        EXPECT_EQ(aids_of(p).grid, grid);
+    }
+    p.surface.press_key(PictureWindow, kKeyG, kCtrl);
+    EXPECT_EQ(aids_of(p).grid, Grid::None);
+    for (int levels : {2, 3, 5, 0}) {
+        p.surface.press_key(PictureWindow, kKeyV);
+        EXPECT_EQ(aids_of(p).value_levels, levels);
+    }
+    p.surface.press_key(PictureWindow, kKeyV, kCtrl);
+    EXPECT_EQ(aids_of(p).value_levels, 0);
+}
+
+TEST(DrawingAids, AidsStayThroughAStepAndAWindowMadeAnew) {
+    TempDir d;
+    make_jpeg(d.file("a.jpg"), 300, 200);
+    make_jpeg(d.file("b.jpg"), 200, 300);
+    Program p;
+    p.start_with(d.file("a.jpg"));
+    p.surface.press_key(PictureWindow, kKeyG);
+    p.surface.press_key(PictureWindow, kKeyV);
+    p.surface.press_key(PictureWindow, kKeyL);
+    const PictureAids set{Grid::Thirds, 2};
+    p.surface.press_key(PictureWindow, kKeyRight);
+    EXPECT_EQ(p.s.current_path, d.file("b.jpg"));
+    EXPECT_EQ(aids_of(p), set);
+    choose_in_picture_menu(p, "鼠标穿透");
+    choose_in_marker_menu(p, "解除穿透");  // the picture window is made anew
+    EXPECT_EQ(aids_of(p), set);
+    EXPECT_TRUE(p.picture_state().held_in_place);
+    p.surface.key_down(PictureWindow, kEsc);
+    choose_in_marker_menu(p, "显示图片");  // and reopened
+    EXPECT_EQ(aids_of(p), set);
+}
+
+TEST(DrawingAids, MenuItemsDoWhatTheirKeysDo) {
+    StartedOn800x600 run;
+    Program& p = run.p;
+    choose_in_picture_menu(p, "网格");
+    choose_in_picture_menu(p, "明暗分析");
+    choose_in_picture_menu(p, "锁定位置");
+    EXPECT_EQ(aids_of(p), (PictureAids{Grid::Thirds, 2}));
+    EXPECT_TRUE(window_locked(p.s));
+}
+
+TEST(DrawingAids, GridLinesDivideTheBox) {
+    struct Case {
+        Grid grid;
+        int width, height;
+        std::vector<int> across, down;
+    };
+    const Case cases[] = {
+        {Grid::None, 300, 200, {}, {}},
+        {Grid::Thirds, 300, 200, {100, 200}, {67, 133}},
+        {Grid::Fourths, 400, 300, {100, 200, 300}, {75, 150, 225}},
+        {Grid::SquaresEightAcross, 400, 130, {50, 100, 150, 200, 250, 300, 350}, {50, 100}},
+        {Grid::SquaresEightAcross, 100, 25, {13, 25, 38, 50, 63, 75, 88}, {13}},  // the last row partial
+        {Grid::Thirds, 0, 200, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const GridLines lines = grid_lines(c.grid, c.width, c.height);
+        EXPECT_EQ(lines.across, c.across);
+        EXPECT_EQ(lines.down, c.down);
+    }
+}
+
+// Each grey level's band and value, at the bands' edges.
+TEST(DrawingAids, ValueStudyBandsAreEvenAndTheirValuesEvenlySpaced) {
+    struct Case {
+        int levels;
+        uint32_t grey, value;
+    };
+    const Case cases[] = {
+        {2, 0, 0},   {2, 127, 0},   {2, 128, 255}, {2, 255, 255},
+        {3, 85, 0},  {3, 86, 127},  {3, 170, 127}, {3, 171, 255},
+        {5, 51, 0},  {5, 52, 63},   {5, 102, 63},  {5, 103, 127}, {5, 153, 127}, {5, 154, 191},
+        {5, 204, 191}, {5, 205, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.levels) + " values, grey " + std::to_string(c.grey));
+        EXPECT_EQ(study_value(c.grey, c.levels), c.value);
+    }
+}
+
+// The row pass, vectors and all, gives each pixel the value of its grey, and keeps its alpha.
+TEST(DrawingAids, ValueStudyRowFollowsTheRuleForEveryPixel) {
+    std::mt19937 random(5);
+    for (int width : {1, 7, 8, 9, 33, 1000}) {
+        std::vector<uint32_t> row(static_cast<size_t>(width)), out(row.size());
+        for (uint32_t& p : row) p = random();
+        for (int levels : {2, 3, 5}) {
+            value_study_row(row.data(), out.data(), width, levels);
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = row[static_cast<size_t>(x)];
+                const uint32_t level = grey(((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16)) & 0xFFu;
+                const uint32_t want = (p & 0xFF000000u) | study_value(level, levels) * 0x010101u;
+                ASSERT_EQ(out[static_cast<size_t>(x)], want) << "width " << width << ", x " << x;
+            }
+        }
+    }
+}
+
+// While locked, nothing moves or resizes the window; the rest works.
+TEST(DrawingAids, LockHoldsTheWindowsPlaceAndSize) {
+    StartedOn800x600 run;
+    Program& p = run.p;
+    p.surface.press_key(PictureWindow, kKeyL);
+    ASSERT_TRUE(window_locked(p.s));
+    const Box locked = window_of(p);
+    struct Try {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Try tries[] = {
+        {"drag", [&] { p.surface.drag(PictureWindow, 图片框1, 10, 10, 120, 80); }},
+        {"wheel", [&] { p.surface.wheel(PictureWindow, -120); }},
+        {"Ctrl+wheel", [&] { p.surface.wheel(PictureWindow, 120, kCtrl); }},
+        {"Ctrl+move", [&] { p.surface.mouse_move(PictureWindow, 图片框1, 200, 100, kCtrl); }},
+        {"minus", [&] { p.surface.press_key(PictureWindow, kKeyMinus); }},
+        {"plus", [&] { p.surface.press_key(PictureWindow, kKeyNumpadPlus); }},
+        {"H", [&] { p.surface.press_key(PictureWindow, kKeyH); }},
+        {"restore menu", [&] { choose_in_picture_menu(p, "恢复原图"); }},
+        {"avoidance", [&] {
+             p.surface.press_key(PictureWindow, kKeyR);
+             p.surface.mouse_move(PictureWindow, 图片框1, 400, 300);
+             p.surface.press_key(PictureWindow, kKeyR);
+         }},
+    };
+    for (const Try& t : tries) {
+        t.act();
+        EXPECT_EQ(window_of(p), locked) << t.what;
+    }
+    p.surface.press_key(PictureWindow, kKey1);
+    EXPECT_LT(p.picture_state().layered_alpha, 255);  // opacity still works
+    p.surface.wheel(PictureWindow, -120, kAlt);
+    EXPECT_GT(p.box().width(), locked.width);  // and the magnifier
+    p.surface.press_key(PictureWindow, kKeyL);
+    p.surface.wheel(PictureWindow, -120);
+    EXPECT_NE(window_of(p), locked);  // unlocked, the wheel resizes again
+}
+
+TEST(DrawingAids, PadlockShowsForAboutASecondShutThenOpen) {
+    StartedOn800x600 run;
+    Program& p = run.p;
+    ControlProps mark = p.rt.control(PictureWindow, 锁定标记);
+    EXPECT_EQ(mark.visible(), 0);
+    p.surface.press_key(PictureWindow, kKeyL);
+    EXPECT_EQ(mark.visible(), 1);
+    const Picture shut = mark.picture();
+    p.surface.run_timers(std::chrono::milliseconds(500));
+    p.surface.press_key(PictureWindow, kKeyL);  // unlocked half a second later
+    EXPECT_FALSE(mark.picture().same_as(shut));
+    EXPECT_NE(mark.picture().image()->pixels, shut.image()->pixels);
+    p.surface.run_timers(std::chrono::milliseconds(600));
+    EXPECT_EQ(mark.visible(), 1) << "the first showing's end does not hide the second";
+    p.surface.run_timers(std::chrono::milliseconds(500));
+    EXPECT_EQ(mark.visible(), 0);
+}
+
+}  // namespace
+}  // namespace vellora::testing
