@@ -55,6 +55,7 @@ const Goal kGoals[] = {
     {"PixelPass/vertical", "PixelPass/memcpy", 1.5},
     {"PixelPass/both", "PixelPass/memcpy", 1.5},
     {"PixelPass/grey", "PixelPass/memcpy", 2.0},
+    {"PixelPass/value_study", "PixelPass/memcpy", 2.0},
     {"PictureScaling/one_step", "PictureScaling/full_rescale", 0.1},
     {"Decode/into_runtime_image", "Decode/qt_reader_alone", 1.1},
 };

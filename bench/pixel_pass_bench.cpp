@@ -1,5 +1,6 @@
 // The effect pass over whole pictures against memcpy of the same buffer, measured in the same run.
-// Goals: each mirror within 1.5 x memcpy, grey within 2 x memcpy (bench_main.cpp prints them).
+// Goals: each mirror within 1.5 x memcpy, grey and the value study within 2 x memcpy
+// (bench_main.cpp prints them).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -58,6 +59,18 @@ void pixel_pass(benchmark::State& state) {
     count_bytes(state, source);
 }
 
+// The value study of a view, five values (the study's other counts cost the same).
+void value_study(benchmark::State& state) {
+    const Image source = busy_image(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Image target(source.width, source.height, 0);
+    for (auto _ : state) {
+        for (int y = 0; y < source.height; ++y) vellora::value_study_row(source.row(y), target.row(y), source.width, 5);
+        benchmark::DoNotOptimize(target.pixels.data());
+        benchmark::ClobberMemory();
+    }
+    count_bytes(state, source);
+}
+
 void picture_sizes(benchmark::internal::Benchmark* b) {
     b->Args({1920, 1080})->Args({6000, 4000});
     b->Unit(benchmark::kMillisecond);
@@ -68,5 +81,6 @@ BENCHMARK_TEMPLATE(pixel_pass, vellora::kFlipHorizontal)->Name("PixelPass/horizo
 BENCHMARK_TEMPLATE(pixel_pass, vellora::kFlipVertical)->Name("PixelPass/vertical")->Apply(picture_sizes);
 BENCHMARK_TEMPLATE(pixel_pass, vellora::kFlipBoth)->Name("PixelPass/both")->Apply(picture_sizes);
 BENCHMARK_TEMPLATE(pixel_pass, vellora::kDesaturate)->Name("PixelPass/grey")->Apply(picture_sizes);
+BENCHMARK(value_study)->Name("PixelPass/value_study")->Apply(picture_sizes);
 
 }  // namespace

@@ -105,7 +105,7 @@ __attribute__((target("avx2"))) int value_octets(const uint32_t* from, uint32_t*
     const __m256i green_weight = _mm256_set1_epi32(kGreenWeight);
     const __m256i reciprocal = _mm256_set1_epi32(kReciprocal);
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i bands = _mm256_set1_epi32(levels);
+    const __m256i bands = _mm256_set1_epi16(static_cast<short>(levels << 8));  // band = level * levels >> 8
     const __m256i table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
     int x = 0;
     for (; x + 8 <= width; x += 8) {
@@ -115,7 +115,7 @@ __attribute__((target("avx2"))) int value_octets(const uint32_t* from, uint32_t*
         __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(blue_red, blue_red_weights),
                                        _mm256_madd_epi16(green, green_weight));
         __m256i level = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 6);
-        __m256i band = _mm256_srli_epi32(_mm256_mullo_epi16(level, bands), 8);
+        __m256i band = _mm256_mulhi_epu16(level, bands);
         __m256i value = _mm256_permutevar8x32_epi32(table, band);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), _mm256_or_si256(value, _mm256_and_si256(p, alpha)));
     }
