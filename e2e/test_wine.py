@@ -212,6 +212,36 @@ class WindowsBuild(WinePrefixCase):
         self.desktop.xdotool("mouseup", 1)
         self.assertGeometry(window, (50, 50, 260, 200), timeout=20)
 
+    def test_picture_data_pasted_from_an_x_program_is_kept_and_shown(self):
+        program, window = self.start()
+        copied = self.picture("wine-copied.png", 240, 180, draw="xc:white")
+        owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", copied],
+                                 env=self.desktop.env)
+        owner.wait(timeout=10)
+        self.focus(window)
+        self.desktop.key("ctrl+v")
+        self.assertGeometry(window, (50, 50, 240, 180), timeout=20)
+
+    def test_open_with_is_offered_for_the_current_user_and_taken_back(self):
+        script = os.path.join(HERE, "..", "packaging", "open-with-vellora.cmd")
+        folder = tempfile.mkdtemp(prefix="vellora-wine-open-with-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        shutil.copy2(script, folder)
+        key = r"HKCU\Software\Classes\Applications\vellora.exe"
+
+        def query(subkey):
+            return subprocess.run(["wine", "reg", "query", key + subkey], env=self.wine_env,
+                                  capture_output=True, text=True, timeout=120)
+
+        subprocess.run(["wine", "cmd", "/c", windows_path(os.path.join(folder, "open-with-vellora.cmd"))],
+                       env=self.wine_env, check=True, capture_output=True, timeout=120)
+        command = query(r"\shell\open\command").stdout
+        self.assertIn(windows_path(os.path.join(folder, "vellora.exe")) + '" "%1"', command)
+        self.assertIn(".jpg", query(r"\SupportedTypes").stdout)
+        subprocess.run(["wine", "cmd", "/c", windows_path(os.path.join(folder, "open-with-vellora.cmd")),
+                        "remove"], env=self.wine_env, check=True, capture_output=True, timeout=120)
+        self.assertNotEqual(query("").returncode, 0)
+
     def test_the_end_of_the_session_remembers_the_picture_and_ends_with_code_0(self):
         folder = os.path.join(self.pictures, "session")
         os.makedirs(folder, exist_ok=True)
