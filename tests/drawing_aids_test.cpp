@@ -182,3 +182,78 @@ TEST(DrawingAids, PadlockShowsForAboutASecondShutThenOpen) {
 
 }  // namespace
 }  // namespace vellora::testing
+
+namespace vellora::testing {
+namespace {
+
+TEST(DrawingAids, ImagesTurnByQuarters) {
+    Image image(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) image.row(y)[x] = static_cast<uint32_t>(10 * y + x);  // 0 1 2 / 10 11 12
+    struct Case {
+        int turns;
+        int width;
+        std::vector<uint32_t> pixels;
+    };
+    const Case cases[] = {
+        {1, 2, {10, 0, 11, 1, 12, 2}},
+        {2, 3, {12, 11, 10, 2, 1, 0}},
+        {3, 2, {2, 12, 1, 11, 0, 10}},
+        {-1, 2, {2, 12, 1, 11, 0, 10}},
+        {4, 3, {0, 1, 2, 10, 11, 12}},
+    };
+    for (const Case& c : cases) {
+        const Image out = turned(image, c.turns);
+        EXPECT_EQ(out.width, c.width) << c.turns;
+        EXPECT_EQ(std::vector<uint32_t>(out.pixels.begin(), out.pixels.end()), c.pixels) << c.turns;
+    }
+}
+
+// ] on an 800 x 600 picture shown 400 wide: a 400 x 533 window of the picture turned right.
+TEST(DrawingAids, TurningKeepsTheWidthAndTakesTheTurnedHeight) {
+    StartedOn800x600 run;
+    Program& p = run.p;
+    p.surface.mouse_move(PictureWindow, 图片框1, 267, 100, kCtrl);
+    ASSERT_EQ(p.window().width(), 400);
+    p.surface.press_key(PictureWindow, kKeyBracketRight);
+    EXPECT_EQ(window_of(p), (Box{50, 50, 400, 533}));
+    EXPECT_EQ(box_of(p), (Box{0, 0, 400, 533}));
+    EXPECT_EQ(p.s.source_width, 600);
+    EXPECT_EQ(p.s.source_height, 800);
+    const Image* shown = p.box().picture().image();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_LT(shown->width, shown->height);  // turned, and decoded no larger than needed
+    EXPECT_GE(shown->width, 400);
+    p.surface.press_key(PictureWindow, kKeyBracketLeft);
+    EXPECT_EQ(window_of(p), (Box{50, 50, 400, 300}));
+    EXPECT_TRUE(p.box().picture().same_as(p.s.unturned_picture) || p.s.quarter_turns == 0);
+    EXPECT_EQ(p.s.quarter_turns, 0);
+    for (int i = 0; i < 2; ++i) p.surface.press_key(PictureWindow, kKeyBracketRight);
+    EXPECT_EQ(window_of(p), (Box{50, 50, 400, 300}));  // half a turn: the same shape
+    EXPECT_EQ(p.s.quarter_turns, 2);
+}
+
+TEST(DrawingAids, AStepOrHStartsFromThePictureAsItsFileHasIt) {
+    TempDir d;
+    make_jpeg(d.file("a.jpg"), 300, 200);
+    make_jpeg(d.file("b.jpg"), 240, 160);
+    Program p;
+    p.start_with(d.file("a.jpg"));
+    p.surface.press_key(PictureWindow, kKeyBracketRight);
+    ASSERT_EQ(p.s.source_width, 200);
+    p.surface.press_key(PictureWindow, kKeyH);
+    EXPECT_EQ(p.s.quarter_turns, 0);
+    EXPECT_EQ(p.s.source_width, 300);
+    EXPECT_EQ(box_of(p), (Box{0, 0, 300, 200}));
+    EXPECT_TRUE(p.box().picture().same_as(p.s.loaded_picture));
+    EXPECT_FALSE(p.s.loaded_picture.encoded().empty());  // the file's picture, not a turned copy
+    p.surface.press_key(PictureWindow, kKeyBracketLeft);
+    p.surface.press_key(PictureWindow, kKeyRight);
+    EXPECT_EQ(p.s.current_path, d.file("b.jpg"));
+    EXPECT_EQ(p.s.quarter_turns, 0);
+    EXPECT_EQ(p.s.source_width, 240);
+    EXPECT_EQ(p.box().width() * 2, p.box().height() * 3);
+}
+
+}  // namespace
+}  // namespace vellora::testing

@@ -1,9 +1,13 @@
 #include "aids/drawing_aids.h"
 
 #include <chrono>
+#include <utility>
 
+#include "platform/text.h"
 #include "ui/art.h"
 #include "ui/names.h"
+#include "view/geometry.h"
+#include "view/loading.h"
 
 namespace vellora {
 
@@ -64,6 +68,34 @@ void toggle_lock(AppState& s) {
 }
 
 bool window_locked(const AppState& s) { return s.window_locked == 1; }
+
+void turn_picture(AppState& s, int quarter_turns) {
+    if (s.loaded_picture.empty() || s.source_width <= 0 || s.source_height <= 0) return;
+    if (s.quarter_turns == 0) s.unturned_picture = s.loaded_picture;
+    s.quarter_turns = ((s.quarter_turns + quarter_turns) % 4 + 4) % 4;
+    if (quarter_turns % 2 != 0) std::swap(s.source_width, s.source_height);
+    s.aspect = static_cast<float>(static_cast<double>(s.source_height) / s.source_width);
+    WindowProps window = s.rt.window(PictureWindow);
+    ControlProps box = s.rt.control(PictureWindow, 图片框1);
+    s.loaded_picture = s.quarter_turns == 0
+                           ? s.unturned_picture
+                           : s.rt.turned_picture(s.unturned_picture, s.quarter_turns, window.width());
+    s.effect_kind = 0;  // the effects start again from the turned picture
+    box.set_left(0);
+    box.set_top(0);
+    box.set_width(window.width());
+    box.set_height(floor_int(box.width() * static_cast<double>(s.aspect)));
+    size_window_to_box(s);
+    box.set_picture(s.loaded_picture);
+}
+
+void restore_unturned_picture(AppState& s) {
+    if (s.quarter_turns != 0) {
+        s.loaded_picture = s.unturned_picture;
+        measure_current_picture(s);
+    }
+    restore_picture(s);
+}
 
 void apply_drawing_aids(AppState& s) {
     s.rt.control(PictureWindow, 图片框1).set_aids(aids_of(s));

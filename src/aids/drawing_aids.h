@@ -13,6 +13,11 @@ void cycle_value_study(AppState& s);
 // L: locks or unlocks the window's position and size; a padlock shows for a moment.
 void toggle_lock(AppState& s);
 bool window_locked(const AppState& s);
+// [ and ]: the picture turns a quarter left or right, as if its file had been turned; the window
+// keeps its width and takes the turned picture's height.
+void turn_picture(AppState& s, int quarter_turns);
+// H and 恢复原图: a turned picture comes back as its file has it, at its own size.
+void restore_unturned_picture(AppState& s);
 // A picture window made anew (reopened, out of click-through) keeps the aids of the run.
 void apply_drawing_aids(AppState& s);
 

@@ -54,6 +54,8 @@ struct AppState {
     int32_t value_levels = 0;   // 0, 2, 3 or 5
     int32_t window_locked = 0;  // 1: the user cannot move or resize the window
     int32_t padlock_shows = 0;  // counts the padlock's showings, so that only the last one hides it
+    int32_t quarter_turns = 0;  // the shown picture turned clockwise from its file; 0 after a load
+    Picture unturned_picture;   // the loaded picture as its file has it, while turned
 };
 
 // Switches hold 0 or 1 and flip as (value AND 1) XOR 1.

@@ -33,5 +33,7 @@ inline constexpr int kKeyNumpadPlus = 107;
 inline constexpr int kKeyF1 = 112;
 inline constexpr int kKeyF2 = 113;
 inline constexpr int kKeyMinus = 189;
+inline constexpr int kKeyBracketLeft = 219;
+inline constexpr int kKeyBracketRight = 221;
 
 }  // namespace vellora

@@ -54,11 +54,13 @@ const KeyRow kPictureKeyTable[] = {
     {kKeyEnd, kKeyEnd, When::PictureFullyShown, [](AppState& s, int) { effect_command(s, kFlipVertical); }},
     {kKeyDelete, kKeyDelete, When::PictureFullyShown, [](AppState& s, int) { effect_command(s, kFlipBoth); }},
     {kKeyInsert, kKeyInsert, When::PictureFullyShown, [](AppState& s, int) { effect_command(s, kDesaturate); }},
-    {kKeyH, kKeyH, When::Unlocked, [](AppState& s, int) { restore_picture(s); }},
+    {kKeyH, kKeyH, When::Unlocked, [](AppState& s, int) { restore_unturned_picture(s); }},
     {kKeyV, kKeyV, When::CtrlAlone, [](AppState& s, int) { paste_picture(s); }},
     {kKeyG, kKeyG, When::NoModifiers, [](AppState& s, int) { cycle_grid(s); }},
     {kKeyL, kKeyL, When::NoModifiers, [](AppState& s, int) { toggle_lock(s); }},
     {kKeyV, kKeyV, When::NoModifiers, [](AppState& s, int) { cycle_value_study(s); }},
+    {kKeyBracketLeft, kKeyBracketLeft, When::NoModifiers, [](AppState& s, int) { turn_picture(s, -1); }},
+    {kKeyBracketRight, kKeyBracketRight, When::NoModifiers, [](AppState& s, int) { turn_picture(s, 1); }},
 };
 
 bool holds(AppState& s, When when, int modifiers) {

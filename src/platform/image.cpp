@@ -45,6 +45,24 @@ void free_pixel_memory(void* memory, size_t) { ::operator delete(memory); }
 Image::Image(int w, int h, uint32_t fill)
     : width(w), height(h), pixels(static_cast<size_t>(w > 0 ? w : 0) * (h > 0 ? h : 0), fill) {}
 
+Image turned(const Image& image, int quarter_turns) {
+    const int turns = ((quarter_turns % 4) + 4) % 4;
+    if (turns == 0) return image;
+    const int w = image.width, h = image.height;
+    Image out(turns == 2 ? w : h, turns == 2 ? h : w);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = image.row(y);
+        for (int x = 0; x < w; ++x) {
+            switch (turns) {
+                case 1: out.row(x)[h - 1 - y] = row[x]; break;
+                case 2: out.row(h - 1 - y)[w - 1 - x] = row[x]; break;
+                default: out.row(w - 1 - x)[y] = row[x]; break;
+            }
+        }
+    }
+    return out;
+}
+
 Picture Picture::from_encoded(Bytes&& bytes) {
     Picture p;
     auto data = std::make_shared<Data>();

@@ -45,6 +45,9 @@ struct Image {
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
+// The image turned by quarter turns clockwise (negative: anticlockwise).
+Image turned(const Image& image, int quarter_turns);
+
 // Colour word: red in the low byte, then green, then blue.
 inline uint32_t colour_word_of(uint32_t argb) {
     return ((argb >> 16) & 0xFFu) | (argb & 0xFF00u) | ((argb & 0xFFu) << 16);

@@ -405,6 +405,27 @@ Picture Runtime::read_picture_file(const std::string& path) {
     return picture;
 }
 
+Picture Runtime::turned_picture(const Picture& picture, int quarter_turns, int box_width) {
+    const Image* whole = picture.image();
+    std::optional<Image> decoded;
+    if (!whole) {
+        const std::optional<PixelSize> source = codec_.measure_bytes(picture.encoded());
+        if (!source) return picture;
+        // The box in the picture's own orientation: turned a quarter, its width lies along the
+        // picture's height.
+        const int64_t width = std::max(box_width, 1);
+        const PixelSize box = quarter_turns % 2 != 0
+                                  ? PixelSize{static_cast<int>(std::max<int64_t>(1, width * source->width / source->height)),
+                                              static_cast<int>(width)}
+                                  : PixelSize{static_cast<int>(width),
+                                              static_cast<int>(std::max<int64_t>(1, width * source->height / source->width))};
+        decoded = codec_.decode_part(picture.encoded(), whole_reduction(*source, box), {});
+        if (!decoded) return picture;
+        whole = &*decoded;
+    }
+    return Picture::from_image(turned(*whole, quarter_turns));
+}
+
 uint32_t Runtime::board_get_pixel(WindowId id, std::string_view board, int x, int y) {
     const Image* image = board_pixels(id, board);
     return image && image->contains(x, y) ? colour_word_of(image->at(x, y)) : 0;

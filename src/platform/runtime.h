@@ -185,6 +185,9 @@ public:
     // The file as picture bytes when they decode to a picture of at least 1 × 1, with a small
     // preview; empty otherwise. Decoding at the size shown is left to whoever shows it.
     Picture read_picture_file(const std::string& path);
+    // The picture turned by quarter turns, decoded at a size that covers box_width (within the
+    // memory a whole picture may take).
+    Picture turned_picture(const Picture& picture, int quarter_turns, int box_width);
     const Image* decode(const Picture& picture) { return codec_.decode(picture); }
     // Reads these pictures ahead in the background for a box box_width wide, so that reading
     // one of them later costs nothing; what was asked before is dropped.

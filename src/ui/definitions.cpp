@@ -145,7 +145,7 @@ MenuDef marker_menu_def() {
 
 MenuDef picture_menu_def() {
     MenuItemDef drawing_aids = item("绘画辅助");
-    drawing_aids.items = {item("网格"), item("锁定位置"), item("明暗分析")};
+    drawing_aids.items = {item("网格"), item("向左旋转"), item("向右旋转"), item("锁定位置"), item("明暗分析")};
     MenuItemDef flips = item("图像翻转");
     flips.items = {item("水平"), item("垂直"), item("对角")};
     return MenuDef{PictureMenu,

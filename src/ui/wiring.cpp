@@ -89,7 +89,7 @@ const MenuRow kMenuTable[] = {
 
     {PictureMenu, "打开图片", open_picture},
     {PictureMenu, "隐藏图片", hide_picture},
-    {PictureMenu, "恢复原图", [](AppState& s) { if (!window_locked(s)) restore_picture(s); }},
+    {PictureMenu, "恢复原图", [](AppState& s) { if (!window_locked(s)) restore_unturned_picture(s); }},
     {PictureMenu, "取消透明", make_opaque},
     {PictureMenu, "水平", [](AppState& s) { effect_command(s, kFlipHorizontal); }},
     {PictureMenu, "垂直", [](AppState& s) { effect_command(s, kFlipVertical); }},
@@ -101,6 +101,8 @@ const MenuRow kMenuTable[] = {
     {PictureMenu, "帮助信息", open_help_window},
     {PictureMenu, "关闭图片", close_and_exit},
     {PictureMenu, "网格", cycle_grid},
+    {PictureMenu, "向左旋转", [](AppState& s) { turn_picture(s, -1); }},
+    {PictureMenu, "向右旋转", [](AppState& s) { turn_picture(s, 1); }},
     {PictureMenu, "锁定位置", toggle_lock},
     {PictureMenu, "明暗分析", cycle_value_study},
 };

@@ -16,6 +16,8 @@ Picture read_usable_picture(AppState& s, const std::string& path) {
 }
 
 void measure_current_picture(AppState& s) {
+    s.quarter_turns = 0;  // every picture loaded starts as its file has it
+    s.unturned_picture = {};
     s.source_width = s.rt.picture_file_width(s.current_path);
     s.source_height = s.rt.picture_file_height(s.current_path);
     s.aspect = static_cast<float>(static_cast<double>(s.source_height) / s.source_width);

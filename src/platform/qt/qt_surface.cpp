@@ -82,6 +82,8 @@ int virtual_key(const QKeyEvent* e) {
         case Qt::Key_Equal: return 187;
         case Qt::Key_Asterisk: return keypad ? 106 : 0;
         case Qt::Key_Slash: return keypad ? 111 : 191;
+        case Qt::Key_BracketLeft: return 219;
+        case Qt::Key_BracketRight: return 221;
         case Qt::Key_Left: return 37;
         case Qt::Key_Up: return 38;
         case Qt::Key_Right: return 39;
