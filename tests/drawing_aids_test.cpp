@@ -257,3 +257,65 @@ TEST(DrawingAids, AStepOrHStartsFromThePictureAsItsFileHasIt) {
 
 }  // namespace
 }  // namespace vellora::testing
+
+namespace vellora::testing {
+namespace {
+
+// The JPEG with an EXIF block saying how it is to be turned to stand upright (1 to 8).
+std::string with_orientation(const std::string& jpeg, int orientation) {
+    const std::string tiff = std::string("II*\0\x08\0\0\0", 8) +        // little-endian, IFD at 8
+                             std::string("\x01\0", 2) +                     // one entry:
+                             std::string("\x12\x01\x03\0\x01\0\0\0", 8) +   // orientation, a short
+                             std::string(1, static_cast<char>(orientation)) + std::string(3, '\0') +
+                             std::string(4, '\0');                          // no next IFD
+    const std::string body = std::string("Exif\0\0", 6) + tiff;
+    const size_t length = body.size() + 2;
+    const std::string app1 = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) +
+                             static_cast<char>(length & 0xFF) + body;
+    return jpeg.substr(0, 2) + app1 + jpeg.substr(2);
+}
+
+// A phone's photo stored sideways stands upright: measured turned, decoded turned, at every
+// reduction and for a part.
+TEST(DrawingAids, PhotosStandAsTheirExifOrientationSays) {
+    TempDir d;
+    const std::string stored = read_file(make_jpeg(d.file("stored.jpg"), 80, 48));
+    SystemCodec codec;
+    const std::optional<Image> plain = codec.decode_part(stored, 1, {});
+    ASSERT_TRUE(plain);
+    struct Case {
+        int orientation;
+        int turns;  // what standing it upright takes, for this test's pictures
+        bool mirrored;
+    };
+    const Case cases[] = {{1, 0, false}, {3, 2, false}, {6, 1, false}, {8, 3, false}, {2, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+        const std::string photo = with_orientation(stored, c.orientation);
+        Image want = turned(*plain, c.turns);
+        if (c.mirrored)
+            for (int y = 0; y < want.height; ++y) std::reverse(want.row(y), want.row(y) + want.width);
+        const std::optional<PixelSize> size = codec.measure_bytes(photo);
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->width, want.width);
+        EXPECT_EQ(size->height, want.height);
+        write_file(d.file("photo.jpg"), photo);
+        EXPECT_EQ(codec.measure(d.file("photo.jpg"))->width, want.width);
+        const std::optional<Image> whole = codec.decode_part(photo, 1, {});
+        ASSERT_TRUE(whole);
+        ASSERT_EQ(whole->width, want.width);
+        EXPECT_EQ(std::vector<uint32_t>(whole->pixels.begin(), whole->pixels.end()),
+                  std::vector<uint32_t>(want.pixels.begin(), want.pixels.end()));
+        const std::optional<Image> half = codec.decode_part(photo, 2, {});
+        ASSERT_TRUE(half);
+        EXPECT_EQ(half->width, (want.width + 1) / 2);
+        const Bounds part{want.width / 2, 0, want.width / 2, want.height / 2};
+        const std::optional<Image> piece = codec.decode_part(photo, 1, part);
+        ASSERT_TRUE(piece);
+        EXPECT_EQ(piece->width, part.width);
+        EXPECT_EQ(piece->at(0, 0), want.at(part.left, 0));
+    }
+}
+
+}  // namespace
+}  // namespace vellora::testing

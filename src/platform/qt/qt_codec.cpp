@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImageReader>
+#include <QTransform>
 #include <QString>
 
 #include <cstdlib>
@@ -21,11 +22,33 @@ constexpr int kAllocationLimitMegabytes = 2048;
 QtCodec::QtCodec() { QImageReader::setAllocationLimit(kAllocationLimitMegabytes); }
 
 namespace {
-// The size in the header. A BMP stored top row first gives its height as negative, and Qt
-// reports it so, although it reads such a file the right way up.
-QSize header_size(QImageReader& reader) {
+// The size the pixels are stored at. A BMP stored top row first gives its height as negative,
+// and Qt reports it so, although it reads such a file the right way up.
+QSize stored_size(QImageReader& reader) {
     const QSize size = reader.size();
     return QSize(size.width(), std::abs(size.height()));
+}
+
+// How a photo's pixels must be turned to stand upright (its EXIF orientation); Qt mirrors first,
+// then turns a quarter clockwise.
+QImageIOHandler::Transformations orientation(QImageReader& reader) {
+    reader.setAutoTransform(false);
+    return reader.transformation();
+}
+
+bool turns_a_quarter(QImageIOHandler::Transformations t) {
+    return (t & QImageIOHandler::TransformationRotate90) != 0;
+}
+
+QImage upright(const QImage& stored, QImageIOHandler::Transformations t) {
+    QImage image = stored.mirrored(t & QImageIOHandler::TransformationMirror, t & QImageIOHandler::TransformationFlip);
+    return turns_a_quarter(t) ? image.transformed(QTransform().rotate(90)) : image;
+}
+
+// The picture's size as it is seen: upright.
+QSize header_size(QImageReader& reader) {
+    const QSize stored = stored_size(reader);
+    return turns_a_quarter(orientation(reader)) ? stored.transposed() : stored;
 }
 }  // namespace
 
@@ -101,9 +124,20 @@ std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
                      : QRect(QPoint(0, 0), source);
     if (clip.isEmpty()) return std::nullopt;
     const QSize size((clip.width() + reduction - 1) / reduction, (clip.height() + reduction - 1) / reduction);
-    if (clip.size() != source) reader.setClipRect(clip);
-    if (size != clip.size()) reader.setScaledSize(size);
-    std::optional<Image> image = read_into_image(reader, size);
+    std::optional<Image> image;
+    if (const QImageIOHandler::Transformations t = orientation(reader); t != QImageIOHandler::TransformationNone) {
+        // A photo stored turned: all of it at the reduction, stood upright, then the part cut.
+        const QSize stored = stored_size(reader);
+        reader.setScaledSize(QSize((stored.width() + reduction - 1) / reduction,
+                                   (stored.height() + reduction - 1) / reduction));
+        QImage whole;
+        if (!reader.read(&whole) || whole.isNull()) return std::nullopt;
+        image = image_from(upright(whole, t).copy(clip.x() / reduction, clip.y() / reduction, size.width(), size.height()));
+    } else {
+        if (clip.size() != source) reader.setClipRect(clip);
+        if (size != clip.size()) reader.setScaledSize(size);
+        image = read_into_image(reader, size);
+    }
     // A reader may answer with another size than its header gave (a GIF whose frames are not
     // the size of its screen); the caller was promised this one.
     if (image && (image->width != size.width() || image->height != size.height()))
@@ -111,11 +145,7 @@ std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
     return image;
 }
 
-std::optional<Image> QtCodec::decode_bytes(std::string_view bytes) {
-    ByteReader bytes_reader(bytes);
-    QImageReader& reader = bytes_reader.reader();
-    return read_into_image(reader, header_size(reader));
-}
+std::optional<Image> QtCodec::decode_bytes(std::string_view bytes) { return decode_part(bytes, 1, {}); }
 
 Image QtCodec::scale(const Image& source, int w, int h) {
     if (source.empty() || w <= 0 || h <= 0) return Image(std::max(w, 0), std::max(h, 0));
