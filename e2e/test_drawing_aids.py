@@ -94,3 +94,42 @@ class DrawingAids(DesktopTestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+def with_orientation(path, orientation):
+    """Writes an EXIF block saying how the JPEG is to be turned to stand upright."""
+    with open(path, "rb") as f:
+        jpeg = f.read()
+    tiff = b"II*\0\x08\0\0\0" + b"\x01\0" + b"\x12\x01\x03\0\x01\0\0\0" + bytes([orientation, 0, 0, 0]) + b"\0\0\0\0"
+    body = b"Exif\0\0" + tiff
+    app1 = b"\xff\xe1" + (len(body) + 2).to_bytes(2, "big") + body
+    with open(path, "wb") as f:
+        f.write(jpeg[:2] + app1 + jpeg[2:])
+    return path
+
+
+class Turning(DesktopTestCase):
+    compositor = False
+
+    def test_a_right_turn_keeps_the_width_and_takes_the_turned_height(self):
+        app = self.launch(last_path=self.picture("turn.jpg", 800, 600))
+        window = app.picture_window()
+        self.assertGeometry(window, (50, 50, 800, 600))
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.xdotool("mousemove", 50 + 300, 200)
+        self.desktop.xdotool("keydown", "ctrl")
+        self.desktop.xdotool("mousemove", 50 + 267, 210)  # Ctrl + move: 1.5 x the pointer's x
+        self.desktop.xdotool("keyup", "ctrl")
+        self.assertGeometry(window, (50, 50, 400, 300))
+        self.desktop.key("bracketright")
+        self.assertGeometry(window, (50, 50, 400, 533))
+
+    def test_a_photo_stored_sideways_opens_upright(self):
+        path = with_orientation(self.picture("phone.jpg", 320, 240), 6)
+        app = self.launch(last_path=path)
+        window = app.picture_window()
+        self.assertGeometry(window, (50, 50, 240, 320))
+        # The test picture's red disc, near the stored picture's top left, is now near the top right.
+        shot = self.desktop.pixels("photo-upright")
+        red = self.desktop.pixel(shot, 50 + 240 - 60, 50 + 80)
+        self.assertTrue(red[0] > 200 and red[1] < 80 and red[2] < 80, red)
