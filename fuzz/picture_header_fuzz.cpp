@@ -1,5 +1,6 @@
-// The headers that decide a picture's size: whatever a BMP's or a JPEG's first bytes say, the
-// size measured from the bytes and from the file agree, and it is a real size or none.
+// The headers that decide a picture's size and how it stands: whatever a BMP's or a JPEG's first
+// bytes say, the size measured from the bytes and from the file agree, it is a real size or none,
+// and the EXIF orientation read from them is one of the eight.
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "platform/exif.h"
 #include "platform/qt/qt_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (std::filesystem::temp_directory_path() / ("vellora-header-" + std::to_string(getpid()))).string();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    const int orientation = vellora::exif_orientation(bytes);
+    FUZZ_REQUIRE(orientation >= 1 && orientation <= 8);
     const std::optional<vellora::PixelSize> from_bytes = codec.measure_bytes(bytes);
     const std::optional<vellora::PixelSize> from_file = codec.measure(file);
     FUZZ_REQUIRE(from_bytes.has_value() == from_file.has_value());

@@ -4,6 +4,7 @@
 #include "aids/drawing_aids.h"
 #include "effects/pixel_pass.h"
 #include "input/key_codes.h"
+#include "platform/exif.h"
 #include "platform/picture_aids.h"
 #include "support.h"
 
@@ -283,18 +284,24 @@ TEST(DrawingAids, PhotosStandAsTheirExifOrientationSays) {
     SystemCodec codec;
     const std::optional<Image> plain = codec.decode_part(stored, 1, {});
     ASSERT_TRUE(plain);
-    struct Case {
-        int orientation;
-        int turns;  // what standing it upright takes, for this test's pictures
-        bool mirrored;
+    // The eight orientations as EXIF states them, spelt out for a 2 x 1 picture "ab": the
+    // upright picture's rows.
+    const std::vector<std::vector<uint32_t>> spelt[] = {
+        {}, {{'a', 'b'}}, {{'b', 'a'}}, {{'b', 'a'}}, {{'a', 'b'}},
+        {{'a'}, {'b'}}, {{'a'}, {'b'}}, {{'b'}, {'a'}}, {{'b'}, {'a'}},
     };
-    const Case cases[] = {{1, 0, false}, {3, 2, false}, {6, 1, false}, {8, 3, false}, {2, 0, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
-        const std::string photo = with_orientation(stored, c.orientation);
-        Image want = turned(*plain, c.turns);
-        if (c.mirrored)
-            for (int y = 0; y < want.height; ++y) std::reverse(want.row(y), want.row(y) + want.width);
+    Image ab(2, 1);
+    ab.pixels = {'a', 'b'};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const Image up = stand_upright(ab, orientation);
+        std::vector<std::vector<uint32_t>> rows;
+        for (int y = 0; y < up.height; ++y) rows.emplace_back(up.row(y), up.row(y) + up.width);
+        EXPECT_EQ(rows, spelt[orientation]) << "orientation " << orientation;
+    }
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const std::string photo = with_orientation(stored, orientation);
+        const Image want = stand_upright(*plain, orientation);
         const std::optional<PixelSize> size = codec.measure_bytes(photo);
         ASSERT_TRUE(size);
         EXPECT_EQ(size->width, want.width);
@@ -315,6 +322,38 @@ TEST(DrawingAids, PhotosStandAsTheirExifOrientationSays) {
         EXPECT_EQ(piece->width, part.width);
         EXPECT_EQ(piece->at(0, 0), want.at(part.left, 0));
     }
+}
+
+}  // namespace
+}  // namespace vellora::testing
+
+namespace vellora::testing {
+namespace {
+
+TEST(DrawingAids, ExifOrientationIsReadFromEitherByteOrderAndNeverPastTheEnd) {
+    TempDir d;
+    const std::string jpeg = read_file(make_jpeg(d.file("a.jpg"), 16, 16));
+    std::string big_endian = with_orientation(jpeg, 8);
+    // The same block in Motorola order: "MM", and every number's bytes the other way round.
+    const size_t tiff = big_endian.find("II*");
+    big_endian.replace(tiff, 8, std::string("MM\0*\0\0\0\x08", 8));
+    big_endian.replace(tiff + 8, 2, std::string("\0\x01", 2));
+    big_endian.replace(tiff + 10, 12, std::string("\x01\x12\0\x03\0\0\0\x01\0\x08\0\0", 12));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int orientation;
+    };
+    const Case cases[] = {
+        {"none", jpeg, 1},
+        {"little-endian", with_orientation(jpeg, 6), 6},
+        {"big-endian", big_endian, 8},
+        {"out of range", with_orientation(jpeg, 9), 1},
+        {"cut inside the block", with_orientation(jpeg, 6).substr(0, 30), 1},
+        {"no JPEG", "GIF89a", 1},
+        {"empty", "", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(exif_orientation(c.bytes), c.orientation) << c.what;
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ std::string read_file_bytes(const std::string& path) {
     return read_bytes_up_to<std::string>(path, std::numeric_limits<int64_t>::max() - 1).value_or(std::string());
 }
 
+std::string read_file_start(const std::string& path, int64_t bytes) {
+    std::string start = read_bytes_up_to<std::string>(path, bytes).value_or(std::string());
+    if (static_cast<int64_t>(start.size()) > bytes) start.resize(static_cast<size_t>(bytes));
+    return start;
+}
+
 std::optional<Bytes> read_file_within(const std::string& path, int64_t most) {
     if (!file_exists(path)) return std::nullopt;
     std::optional<Bytes> bytes = read_bytes_up_to<Bytes>(path, most);

@@ -22,6 +22,8 @@ int64_t file_size(const std::string& path);     // -1 when it cannot be read
 std::string read_file_bytes(const std::string& path);
 // The whole file when it is a regular file of at most `most` bytes; nothing otherwise.
 std::optional<Bytes> read_file_within(const std::string& path, int64_t most);
+// The file's first bytes, as many as it has up to `bytes`.
+std::string read_file_start(const std::string& path, int64_t bytes);
 std::string read_file_text(const std::string& path);
 // Replaces the file's content with text, no line end. Written to a file of its own beside the
 // target (a name no other writer uses, made exclusively), flushed to the disk and renamed over

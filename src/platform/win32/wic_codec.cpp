@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/exif.h"
+#include "platform/files.h"
 #include "platform/win32/utf.h"
 
 namespace vellora {
@@ -50,8 +52,18 @@ void use_com_on_this_thread() {
 struct WicCodec::FirstFrame {
     Com<IWICBitmapDecoder> decoder;
     Com<IWICBitmapFrameDecode> frame;
-    UINT width = 0, height = 0;
+    UINT width = 0, height = 0;  // as stored
 };
+
+namespace {
+// Where a JPEG keeps its EXIF block: its first segments (at most 64 KiB each).
+std::string file_head(const std::string& path) { return read_file_start(path, 128 * 1024); }
+
+PixelSize upright_size(UINT width, UINT height, int orientation) {
+    const PixelSize stored{static_cast<int>(width), static_cast<int>(height)};
+    return upright_steps(orientation).quarter_turns % 2 != 0 ? PixelSize{stored.height, stored.width} : stored;
+}
+}  // namespace
 
 WicCodec::WicCodec() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -85,7 +97,7 @@ std::optional<PixelSize> WicCodec::measure(const std::string& path) {
     UINT w = 0, h = 0;
     if (FAILED(decoder->GetFrame(0, frame.out())) || FAILED(frame->GetSize(&w, &h)) || !w || !h)
         return std::nullopt;
-    return PixelSize{static_cast<int>(w), static_cast<int>(h)};
+    return upright_size(w, h, exif_orientation(file_head(path)));
 }
 
 std::optional<Image> WicCodec::pixels_of(IWICBitmapSource* source) {
@@ -105,15 +117,9 @@ std::optional<Image> WicCodec::pixels_of(IWICBitmapSource* source) {
     return image;
 }
 
-std::optional<Image> WicCodec::decode_bytes(std::string_view bytes) {
-    Com<IWICBitmapDecoder> decoder;
-    decoder.p = decoder_for(bytes);
-    Com<IWICBitmapFrameDecode> frame;
-    if (!decoder || FAILED(decoder->GetFrame(0, frame.out()))) return std::nullopt;
-    return pixels_of(frame.p);
-}
+std::optional<Image> WicCodec::decode_bytes(std::string_view bytes) { return decode_part(bytes, 1, {}); }
 
-// The first frame of the bytes and its size; false when they hold no picture WIC reads.
+// The first frame of the bytes, upright, and its size; false when they hold no picture WIC reads.
 bool WicCodec::open_first_frame(std::string_view bytes, FirstFrame& out) {
     out.decoder.p = decoder_for(bytes);
     return out.decoder && SUCCEEDED(out.decoder->GetFrame(0, out.frame.out())) &&
@@ -123,17 +129,33 @@ bool WicCodec::open_first_frame(std::string_view bytes, FirstFrame& out) {
 std::optional<PixelSize> WicCodec::measure_bytes(std::string_view bytes) {
     FirstFrame first;
     if (!open_first_frame(bytes, first)) return std::nullopt;
-    return PixelSize{static_cast<int>(first.width), static_cast<int>(first.height)};
+    return upright_size(first.width, first.height, exif_orientation(bytes));
+}
+
+// A photo stored turned: all of it at the reduction, stood upright, then the part cut.
+std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction, const Bounds& part) {
+    const int orientation = exif_orientation(bytes);
+    if (orientation == 1) return decode_stored(bytes, reduction, part);
+    std::optional<Image> stored = decode_stored(bytes, reduction, {});
+    if (!stored) return std::nullopt;
+    Image upright = stand_upright(*stored, orientation);
+    if (part.width <= 0 || part.height <= 0) return upright;
+    const Bounds reduced{part.left / reduction, part.top / reduction, (part.width + reduction - 1) / reduction,
+                         (part.height + reduction - 1) / reduction};
+    if (reduced.left >= upright.width || reduced.top >= upright.height) return std::nullopt;
+    Image piece(std::min(reduced.width, upright.width - reduced.left), std::min(reduced.height, upright.height - reduced.top));
+    for (int y = 0; y < piece.height; ++y)
+        std::copy_n(upright.row(reduced.top + y) + reduced.left, piece.width, piece.row(y));
+    return piece;
 }
 
 // The part cut out of the frame and scaled down by WIC as the pixels are read: the whole picture
 // is never held at its full size.
-std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction,
-                                           const Bounds& part) {
+std::optional<Image> WicCodec::decode_stored(std::string_view bytes, int reduction, const Bounds& part) {
     FirstFrame first;
     if (!open_first_frame(bytes, first)) return std::nullopt;
     const UINT w = first.width, h = first.height;
-    IWICBitmapFrameDecode* frame = first.frame.p;
+    IWICBitmapSource* frame = first.frame.p;
     WICRect cut{0, 0, static_cast<INT>(w), static_cast<INT>(h)};
     if (part.width > 0 && part.height > 0) {
         cut = {part.left, part.top, std::min(part.width, static_cast<int>(w) - part.left),
