@@ -701,12 +701,18 @@ void Win32Surface::call_later(std::chrono::milliseconds delay, std::function<voi
     if (id) later_tasks[id] = std::move(task);
 }
 
-// Copied files; copied picture data as PNG, encoded by WIC.
+// Copied files; copied picture data as PNG, as it was copied or encoded by WIC from a bitmap.
 Clipboard Win32Surface::clipboard() {
     Clipboard content;
     if (!OpenClipboard(nullptr)) return content;
+    static const UINT png_format = RegisterClipboardFormatW(L"PNG");  // browsers and X programs
     if (HANDLE drop = GetClipboardData(CF_HDROP)) {
         content.files = dropped_files(static_cast<HDROP>(drop));
+    } else if (HANDLE png = GetClipboardData(png_format)) {
+        if (const void* data = GlobalLock(png)) {
+            content.png.assign(static_cast<const char*>(data), GlobalSize(png));
+            GlobalUnlock(png);
+        }
     } else if (HANDLE dib = GetClipboardData(CF_DIB)) {
         const void* data = GlobalLock(dib);
         const size_t size = GlobalSize(dib);
