@@ -285,6 +285,24 @@ class DesktopTestCase(unittest.TestCase):
         self.loggers.append(logger)
         return logger
 
+    def drag_files(self, files, to, settle=0.3):
+        """Drags the files as a file manager does (XDND), from a window of the tests' own at
+        1100,650 to the screen point `to`, and drops them there."""
+        source = subprocess.Popen([DRAG_SOURCE, "1100", "650", *files], env=self.desktop.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (source.kill(), source.wait(timeout=5)))
+        wait_until(lambda: self.desktop.find(r"^drag source$"), what="the drag source")
+        time.sleep(settle)
+        self.desktop.xdotool("mousemove", 1160, 710)
+        time.sleep(0.2)
+        self.desktop.xdotool("mousedown", 1)
+        for step in range(1, 11):
+            self.desktop.xdotool("mousemove", 1160 + (to[0] - 1160) * step // 10,
+                                 710 + (to[1] - 710) * step // 10)
+            time.sleep(0.05)
+        time.sleep(settle)
+        self.desktop.xdotool("mouseup", 1)
+
     def assertGeometry(self, window, expected, timeout=5.0):
         try:
             wait_until(lambda: self.desktop.geometry(window)[:4] == tuple(expected), timeout)

@@ -4,10 +4,9 @@ on the red dot, and a picture pasted from the clipboard with Ctrl+V."""
 import os
 import subprocess
 import tempfile
-import time
 import unittest
 
-from harness import BINARY, DRAG_SOURCE, DesktopTestCase, wait_until
+from harness import BINARY, DesktopTestCase, wait_until
 
 
 class CommandLine(unittest.TestCase):
@@ -25,24 +24,6 @@ class CommandLine(unittest.TestCase):
 
 class Incoming(DesktopTestCase):
     compositor = False
-
-    def drag(self, files, to):
-        """Drags the files from a source window of the test's own to the screen point `to`."""
-        source = subprocess.Popen([DRAG_SOURCE, "1100", "650", *files], env=self.desktop.env,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(source.kill)
-        wait_until(lambda: self.desktop.find(r"^drag source$"), what="the drag source")
-        time.sleep(0.3)
-        self.desktop.xdotool("mousemove", 1160, 710)
-        time.sleep(0.2)
-        self.desktop.xdotool("mousedown", 1)
-        for step in range(1, 11):
-            x = 1160 + (to[0] - 1160) * step // 10
-            y = 710 + (to[1] - 710) * step // 10
-            self.desktop.xdotool("mousemove", x, y)
-            time.sleep(0.05)
-        time.sleep(0.3)
-        self.desktop.xdotool("mouseup", 1)
 
     def test_a_picture_given_on_the_command_line_is_shown_instead_of_the_last(self):
         last = self.picture("last.jpg", 300, 200)
@@ -64,7 +45,7 @@ class Incoming(DesktopTestCase):
         app = self.launch(last_path=last)
         window = app.picture_window()
         self.assertGeometry(window, (50, 50, 300, 200))
-        self.drag([junk, dropped], to=(150, 150))
+        self.drag_files([junk, dropped], to=(150, 150))
         self.assertGeometry(window, (50, 50, 360, 240))
 
     def test_a_picture_dropped_on_the_red_dot_is_shown(self):
@@ -76,7 +57,7 @@ class Incoming(DesktopTestCase):
         self.desktop.key("Escape")
         marker = app.marker()
         self.assertGeometry(marker, (50, 50, 15, 15))
-        self.drag([dropped], to=(57, 57))
+        self.drag_files([dropped], to=(57, 57))
         window = app.picture_window()
         wait_until(lambda: self.desktop.geometry(window)[2:4] == (280, 330), what="the dropped picture")
 

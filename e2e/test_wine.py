@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from harness import DRAG_SOURCE, DesktopTestCase, LAST_FILE, wait_until
+from harness import DesktopTestCase, LAST_FILE, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WIN_BUILD = os.environ.get("VELLORA_WIN_BUILD", os.path.join(HERE, "..", "build-win"))
@@ -197,19 +197,7 @@ class WindowsBuild(WinePrefixCase):
     def test_files_dropped_from_an_x_file_manager_open_the_first_picture(self):
         _, window = self.start()
         dropped = self.picture("wine-dropped.png", 260, 200, draw="xc:white")
-        source = subprocess.Popen([DRAG_SOURCE, "1100", "650", dropped], env=self.desktop.env,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(source.kill)
-        wait_until(lambda: self.desktop.find(r"^drag source$"), what="the drag source")
-        time.sleep(0.5)
-        self.desktop.xdotool("mousemove", 1160, 710)
-        time.sleep(0.2)
-        self.desktop.xdotool("mousedown", 1)
-        for step in range(1, 11):
-            self.desktop.xdotool("mousemove", 1160 - 1000 * step // 10, 710 - 560 * step // 10)
-            time.sleep(0.05)
-        time.sleep(0.5)
-        self.desktop.xdotool("mouseup", 1)
+        self.drag_files([dropped], to=(160, 150), settle=0.5)
         self.assertGeometry(window, (50, 50, 260, 200), timeout=20)
 
     def test_picture_data_pasted_from_an_x_program_is_kept_and_shown(self):

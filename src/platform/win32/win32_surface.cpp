@@ -648,23 +648,9 @@ void Win32Surface::paint(WindowId id, HDC dc) {
 Image Win32Surface::snapshot(WindowId id) {
     if (!live(id).hwnd) return {};
     const Bounds shown = shown_window(id);
-    Image image(shown.width, shown.height);
-    BITMAPINFO info = top_down_info(image.width, image.height);
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
     snapshotting_ = true;
-    paint(id, dc);
+    Image image = drawn_offscreen(shown.width, shown.height, [&](HDC dc) { paint(id, dc); });
     snapshotting_ = false;
-    GdiFlush();
-    const auto* pixels = static_cast<const uint32_t*>(bits);
-    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = 0xFF000000u | pixels[i];
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
     return image;
 }
 
