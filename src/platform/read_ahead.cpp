@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/background.h"
 #include "platform/files.h"
 #include "platform/picture_levels.h"
 
@@ -107,6 +108,7 @@ Picture ReadAhead::read_one(const std::string& path, int box_width) {
 }
 
 void ReadAhead::work() {
+    give_way_to_the_ui();
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || next_to_read(); });

@@ -5,11 +5,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "effects/pixel_pass.h"
+#include "platform/background.h"
 #include "platform/picture_aids.h"
 #include "platform/picture_levels.h"
 #include "platform/qt/qt_codec.h"
@@ -21,14 +23,26 @@ namespace {
 // or two, and the picture then never shows blurred first.
 constexpr int64_t kDecodedAtOnce = 4'000'000;
 
-// The decoded pixels handed to Qt without a copy; opaque pictures draw without blending.
-QImage owning_qimage(Image&& image) {
+// Opaque pictures draw without blending, and over no background: Qt is told so by their format.
+QImage::Format shown_format(const Image& image) {
     const bool opaque = std::all_of(image.pixels.begin(), image.pixels.end(),
                                     [](uint32_t p) { return (p >> 24) == 0xFFu; });
+    return opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+}
+
+// The pixels as Qt is to draw them, without a copy.
+QImage shown_view(const Image& image) {
+    return QImage(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
+                  static_cast<qsizetype>(image.width) * 4, shown_format(image));
+}
+
+// The decoded pixels handed to Qt without a copy.
+QImage owning_qimage(Image&& image) {
+    const QImage::Format format = shown_format(image);
     auto* kept = new Image(std::move(image));
     return QImage(
         reinterpret_cast<uchar*>(kept->pixels.data()), kept->width, kept->height,
-        static_cast<qsizetype>(kept->width) * 4, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32,
+        static_cast<qsizetype>(kept->width) * 4, format,
         [](void* p) { delete static_cast<Image*>(p); }, kept);
 }
 
@@ -125,11 +139,11 @@ void PictureView::set_picture(const Picture& picture) {
     if (const Image* made = picture.image()) {
         // A picture the program made (an effect's result) is there already, whole.
         source_ = {made->width, made->height};
-        whole_ = {1, {}, ScaledPicture(qimage_view(*made))};
+        whole_ = {1, {}, ScaledPicture(shown_view(*made))};
     } else if (!picture.empty()) {
         if (auto size = codec_.measure_bytes(picture.encoded())) source_ = *size;
         const Picture::Preview& preview = picture.preview();
-        if (preview.image) whole_ = {preview.reduction, {}, ScaledPicture(qimage_view(*preview.image))};
+        if (preview.image) whole_ = {preview.reduction, {}, ScaledPicture(shown_view(*preview.image))};
         start_movie_if_animated();
         if (static_cast<int64_t>(source_.width) * source_.height <= kDecodedAtOnce) {
             plan_decoding();
@@ -200,6 +214,15 @@ void PictureView::plan_decoding() {
     start(detail_decode_, sharp, source_part(source_, box, visible, sharp));
 }
 
+namespace {
+// Decodes run on threads of their own: Qt spreads big draws and scalings over its global pool,
+// and a paint would otherwise wait behind a decode for a thread.
+QThreadPool& decoding_pool() {
+    static QThreadPool* pool = new QThreadPool;  // its threads may decode still as the program ends
+    return *pool;
+}
+}  // namespace
+
 void PictureView::start(std::optional<Decode>& slot, int reduction, const Bounds& part) {
     DecodedPiece& into = &slot == &whole_decode_ ? whole_ : detail_;
     slot.emplace();
@@ -210,7 +233,8 @@ void PictureView::start(std::optional<Decode>& slot, int reduction, const Bounds
             [this, &slot, &into, watcher = slot->watcher.get()] {
                 if (slot && slot->watcher.get() == watcher) arrived(slot, into);
             });
-    slot->watcher->setFuture(QtConcurrent::run([codec = &codec_, picture = picture_, reduction, part] {
+    slot->watcher->setFuture(QtConcurrent::run(&decoding_pool(), [codec = &codec_, picture = picture_, reduction, part] {
+        give_way_to_the_ui();
         return codec->decode_part(picture.encoded(), reduction, part);
     }));
 }
@@ -277,6 +301,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
     }
     const QRegion area = drawing_all_ ? event->region() : event->region() & visible_region();
     if (!drawing_all_) drawn_ += area;
+    pages_.map_for(*this, area);
     QPainter painter(this);
     painter.setClipRegion(area);
     // An opaque picture covers the whole box: the background would be painted over at once.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/codec.h"
+#include "platform/qt/backing_store.h"
 
 namespace vellora {
 
@@ -97,6 +98,7 @@ private:
     // which runs meanwhile, while the window is being shown.
     bool paint_waits_for_decode_ = false;
     QRegion drawn_;  // what the box has drawn of the picture as it stands, in the box
+    BackingStorePages pages_;
     QColor background_;
     bool border_;
     Picture picture_;

@@ -1,0 +1,60 @@
+#include "platform/qt/backing_store.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <QBackingStore>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace vellora {
+
+namespace {
+// Asks the kernel to map [from, to) writable now; a kernel that cannot (before Linux 5.14)
+// leaves it to the page faults.
+void map_now(const unsigned char* from, const unsigned char* to) {
+#ifdef MADV_POPULATE_WRITE
+    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
+// The rows of rect; one call for rows that together run on nearly unbroken.
+void map_rect(const QImage& image, const QRect& rect) {
+    constexpr qsizetype kGapWorthSkipping = 2 * 4096;
+    const unsigned char* bits = image.constBits();
+    const qsizetype stride = image.bytesPerLine();
+    const qsizetype left = rect.left() * 4, width = rect.width() * 4;
+    if (stride - width < kGapWorthSkipping) {
+        map_now(bits + rect.top() * stride + left, bits + rect.bottom() * stride + left + width);
+        return;
+    }
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        map_now(bits + y * stride + left, bits + y * stride + left + width);
+}
+}  // namespace
+
+void BackingStorePages::map_for(const QWidget& widget, const QRegion& area) {
+    const QWidget* window = widget.window();
+    QBackingStore* store = window->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return;
+    const auto& image = *static_cast<const QImage*>(device);
+    if (image.depth() != 32 || image.constBits() == nullptr) return;
+    if (image.constBits() != bits_) {
+        bits_ = image.constBits();
+        mapped_ = QRegion();
+    }
+    const QRegion wanted = (area.translated(widget.mapTo(window, QPoint(0, 0))) & image.rect()) - mapped_;
+    for (const QRect& rect : wanted) map_rect(image, rect);
+    mapped_ += wanted;
+}
+
+}  // namespace vellora
