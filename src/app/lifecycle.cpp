@@ -27,14 +27,21 @@ std::string last_named_picture(AppState& s) {
                : std::string();
 }
 
-// The picture the program was given to open, else the one named by the last-file file, when
-// there is one that can be shown.
+// The picture the program was given to open, else the one named by the last-file file; empty
+// when there is neither.
+std::string picture_to_start_with(AppState& s) {
+    if (!s.path_to_open.empty()) return s.path_to_open;
+    return file_exists(last_file_path(s)) ? last_named_picture(s) : std::string();
+}
+
+// The picture to start with, when there is one that can be shown.
 void restore_last_picture(AppState& s) {
-    if (s.path_to_open.empty() && !file_exists(last_file_path(s))) {
+    s.current_path = picture_to_start_with(s);
+    s.path_to_open.clear();
+    if (s.current_path.empty()) {
         open_picture(s);
         return;
     }
-    s.current_path = !s.path_to_open.empty() ? std::exchange(s.path_to_open, {}) : last_named_picture(s);
     Picture picture = read_usable_picture(s, s.current_path);
     if (picture.empty()) {
         open_picture(s);
@@ -51,6 +58,8 @@ void restore_last_picture(AppState& s) {
 void start_program(AppState& s) {
     s.folder_list.clear();
     s.rt.set_exit_routine([&s] { release_state(s); });
+    // Read while the windows are made.
+    if (std::string first = picture_to_start_with(s); !first.empty()) s.rt.read_ahead_first(std::move(first));
     s.rt.load_window(MarkerWindow, false);
 }
 

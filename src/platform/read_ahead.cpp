@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "platform/background.h"
-#include "platform/files.h"
-#include "platform/picture_levels.h"
+#include "platform/picture_file.h"
 
 namespace vellora {
 
@@ -42,9 +41,18 @@ std::optional<ReadAhead::Stamp> ReadAhead::stamp_of(const std::string& path) {
     return stamp;
 }
 
+void ReadAhead::read_first(std::string path) {
+    {
+        std::lock_guard lock(mutex_);
+        first_ = std::move(path);
+    }
+    changed_.notify_all();
+}
+
 void ReadAhead::read(std::vector<std::string> paths, int box_width) {
     {
         std::lock_guard lock(mutex_);
+        first_.clear();
         wanted_ = std::move(paths);
         box_width_ = box_width;
         asked_ = std::chrono::steady_clock::now();
@@ -55,7 +63,9 @@ void ReadAhead::read(std::vector<std::string> paths, int box_width) {
 }
 
 std::optional<Picture> ReadAhead::take(const std::string& path) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopping_ || (reading_ != path && !(path == first_ && first_pending())); });
+    if (path == first_) first_.clear();
     auto it = std::find_if(ready_.begin(), ready_.end(), [&](const Entry& e) { return e.path == path; });
     if (it == ready_.end()) return std::nullopt;
     Entry entry = std::move(*it);
@@ -81,30 +91,16 @@ void ReadAhead::wait_idle() {
     changed_.wait(lock, [this] { return !reading_ && !next_to_read(); });
 }
 
-std::optional<std::string> ReadAhead::next_to_read() const {
-    for (const std::string& path : wanted_) {
-        const bool done = listed(failed_, path) ||
-                          std::any_of(ready_.begin(), ready_.end(), [&](const Entry& e) { return e.path == path; });
-        if (!done) return path;
-    }
-    return std::nullopt;
+bool ReadAhead::done(const std::string& path) const {
+    return listed(failed_, path) ||
+           std::any_of(ready_.begin(), ready_.end(), [&](const Entry& e) { return e.path == path; });
 }
 
-// As the runtime reads a picture (a file, checked by decoding), but decoded at the reduction its
-// box will need rather than at an eighth.
-Picture ReadAhead::read_one(const std::string& path, int box_width) {
-    std::optional<Bytes> bytes = read_file_within(path, kLargestPictureFile);
-    if (!bytes) return {};
-    Picture picture = Picture::from_encoded(std::move(*bytes));
-    const std::optional<PixelSize> source = codec_.measure_bytes(picture.encoded());
-    if (!source) return {};
-    const int width = std::max(box_width, 1);
-    const PixelSize box{width, std::max(1, static_cast<int>(static_cast<int64_t>(width) * source->height / source->width))};
-    const int reduction = whole_reduction(*source, box);
-    std::optional<Image> image = codec_.decode_part(picture.encoded(), reduction, {});
-    if (!image || image->empty()) return {};
-    picture.attach_preview({std::make_shared<const Image>(std::move(*image)), reduction});
-    return picture;
+std::optional<std::string> ReadAhead::next_to_read() const {
+    if (first_pending()) return first_;
+    for (const std::string& path : wanted_)
+        if (!done(path)) return path;
+    return std::nullopt;
 }
 
 void ReadAhead::work() {
@@ -113,17 +109,24 @@ void ReadAhead::work() {
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || next_to_read(); });
         if (stopping_) return;
-        if (changed_.wait_until(lock, asked_ + kPatience, [this] { return stopping_; })) return;
-        if (std::chrono::steady_clock::now() < asked_ + kPatience || !next_to_read()) continue;
+        // Neighbours wait a while; the picture start-up shows is wanted now.
+        if (!first_pending()) {
+            if (changed_.wait_until(lock, asked_ + kPatience, [this] { return stopping_ || first_pending(); })) {
+                if (stopping_) return;
+            } else if (std::chrono::steady_clock::now() < asked_ + kPatience || !next_to_read()) {
+                continue;
+            }
+        }
         const std::string path = *next_to_read();
+        const bool first = path == first_;
         const int box_width = box_width_;
-        reading_ = true;
+        reading_ = path;
         lock.unlock();
         const std::optional<Stamp> stamp = stamp_of(path);
-        Picture picture = read_one(path, box_width);
+        Picture picture = first ? read_picture(codec_, path) : read_picture_for_box(codec_, path, box_width);
         lock.lock();
-        reading_ = false;
-        if (listed(wanted_, path) && box_width == box_width_) {
+        reading_.reset();
+        if (first ? path == first_ : listed(wanted_, path) && box_width == box_width_) {
             if (picture.empty() || !stamp)
                 failed_.push_back(path);
             else

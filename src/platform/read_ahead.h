@@ -1,6 +1,7 @@
-// Pictures read ahead in the background: the neighbours of the picture shown, read, checked and
-// decoded at the size they will be shown, so that stepping to one shows it at once. Work on a
-// picture no longer asked for stops being kept; a file changed since it was read is read again.
+// Pictures read ahead in the background: the picture start-up will show, read while the windows
+// are made, and the neighbours of the picture shown, read, checked and decoded at the size they
+// will be shown, so that stepping to one shows it at once. Work on a picture no longer asked for
+// stops being kept; a file changed since it was read is read again.
 #pragma once
 
 #include <chrono>
@@ -25,9 +26,13 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Reads these ahead, in this order, for a box box_width wide; the rest is dropped.
+    // Reads path at once, as a file is read when no picture was read ahead (read_picture).
+    void read_first(std::string path);
+    // Reads these ahead, in this order, for a box box_width wide; the rest is dropped, the
+    // picture read first included.
     void read(std::vector<std::string> paths, int box_width);
     // The picture read ahead for path when it is ready and its file unchanged; it is handed over.
+    // A picture being read, or to be read first, is waited for: it is done sooner than read again.
     std::optional<Picture> take(const std::string& path);
     // The paths asked for, and those of them ready.
     std::vector<std::string> wanted() const;
@@ -48,8 +53,10 @@ private:
     };
 
     static std::optional<Stamp> stamp_of(const std::string& path);
-    std::optional<std::string> next_to_read() const;  // with the lock held
-    Picture read_one(const std::string& path, int box_width);
+    // With the lock held:
+    bool done(const std::string& path) const;
+    bool first_pending() const { return !first_.empty() && !done(first_); }
+    std::optional<std::string> next_to_read() const;
     void work();
 
     Codec& codec_;
@@ -58,9 +65,10 @@ private:
     std::vector<std::string> wanted_;
     std::vector<Entry> ready_;
     std::vector<std::string> failed_;  // no picture: not tried again while asked for
+    std::string first_;
     int box_width_ = 0;
     std::chrono::steady_clock::time_point asked_;  // when read() was called last
-    bool reading_ = false;
+    std::optional<std::string> reading_;
     bool stopping_ = false;
     std::thread worker_;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/picture_file.h"
 #include "platform/picture_levels.h"
 
 namespace vellora {
@@ -394,15 +395,7 @@ int Runtime::picture_file_height(const std::string& path) {
 
 Picture Runtime::read_picture_file(const std::string& path) {
     if (std::optional<Picture> ready = read_ahead_.take(path)) return *ready;
-    std::optional<Bytes> bytes = read_file_within(path, kLargestPictureFile);
-    if (!bytes) return {};
-    Picture picture = Picture::from_encoded(std::move(*bytes));
-    // Decoded at an eighth of its size, a check that costs little (JPEG reduces as it decodes)
-    // and a first look at the picture while it is decoded at the size it is shown.
-    std::optional<Image> small = codec_.decode_part(picture.encoded(), kLargestReduction, {});
-    if (!small || small->empty()) return {};
-    picture.attach_preview({std::make_shared<const Image>(std::move(*small)), kLargestReduction});
-    return picture;
+    return read_picture(codec_, path);
 }
 
 Picture Runtime::turned_picture(const Picture& picture, int quarter_turns, int box_width) {

@@ -182,8 +182,9 @@ public:
     void find_close() { search_.find_close(); }
     int picture_file_width(const std::string& path);
     int picture_file_height(const std::string& path);
-    // The file as picture bytes when they decode to a picture of at least 1 × 1, with a small
-    // preview; empty otherwise. Decoding at the size shown is left to whoever shows it.
+    // The file as picture bytes when they decode to a picture of at least 1 × 1, with a first
+    // look at it decoded (read_picture); empty otherwise. Decoding at the size shown is left to
+    // whoever shows it.
     Picture read_picture_file(const std::string& path);
     // The picture turned by quarter turns, decoded at a size that covers box_width (within the
     // memory a whole picture may take).
@@ -194,6 +195,8 @@ public:
     void read_ahead(std::vector<std::string> paths, int box_width) {
         read_ahead_.read(std::move(paths), box_width);
     }
+    // Starts reading the picture that will be read first, while other work goes on.
+    void read_ahead_first(std::string path) { read_ahead_.read_first(std::move(path)); }
     const ReadAhead& read_ahead_state() const { return read_ahead_; }
     void wait_for_read_ahead() { read_ahead_.wait_idle(); }
     void after_painted(WindowId id, std::function<void()> task) { surface_.after_painted(id, std::move(task)); }

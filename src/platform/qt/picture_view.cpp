@@ -19,10 +19,6 @@
 namespace vellora {
 
 namespace {
-// Pictures up to this size are decoded before the box is first drawn: it costs less than a frame
-// or two, and the picture then never shows blurred first.
-constexpr int64_t kDecodedAtOnce = 4'000'000;
-
 // Opaque pictures draw without blending, and over no background: Qt is told so by their format.
 QImage::Format shown_format(const Image& image) {
     const bool opaque = std::all_of(image.pixels.begin(), image.pixels.end(),
@@ -145,7 +141,7 @@ void PictureView::set_picture(const Picture& picture) {
         const Picture::Preview& preview = picture.preview();
         if (preview.image) whole_ = {preview.reduction, {}, ScaledPicture(shown_view(*preview.image))};
         start_movie_if_animated();
-        if (static_cast<int64_t>(source_.width) * source_.height <= kDecodedAtOnce) {
+        if (static_cast<int64_t>(source_.width) * source_.height <= kDecodedWholeAtOnce) {
             plan_decoding();
             paint_waits_for_decode_ = true;
         }
