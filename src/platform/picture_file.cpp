@@ -10,25 +10,35 @@
 namespace vellora {
 
 namespace {
-// The bytes with the picture decoded at the reduction that choose_reduction gives for its size.
-template <typename ChooseReduction>
-Picture read_checked(Codec& codec, const std::string& path, ChooseReduction choose_reduction) {
+// The rows a large picture is checked by: a strip 16 rows high at an eighth.
+constexpr int kCheckedRows = 16 * kLargestReduction;
+
+struct Check {
+    int reduction = 1;
+    Bounds part;  // empty: the whole picture
+    bool keep = true;
+};
+
+// The bytes, when the part the check asks for decodes; the decode kept where the check says.
+template <typename ChooseCheck>
+Picture read_checked(Codec& codec, const std::string& path, ChooseCheck choose_check) {
     std::optional<Bytes> bytes = read_file_within(path, kLargestPictureFile);
     if (!bytes) return {};
     Picture picture = Picture::from_encoded(std::move(*bytes));
     const std::optional<PixelSize> source = codec.measure_bytes(picture.encoded());
     if (!source) return {};
-    const int reduction = choose_reduction(*source);
-    std::optional<Image> image = codec.decode_part(picture.encoded(), reduction, {});
+    const Check check = choose_check(*source);
+    std::optional<Image> image = codec.decode_part(picture.encoded(), check.reduction, check.part);
     if (!image || image->empty()) return {};
-    picture.attach_preview({std::make_shared<const Image>(std::move(*image)), reduction});
+    if (check.keep) picture.attach_preview({std::make_shared<const Image>(std::move(*image)), check.reduction});
     return picture;
 }
 }  // namespace
 
 Picture read_picture(Codec& codec, const std::string& path) {
     return read_checked(codec, path, [](PixelSize source) {
-        return static_cast<int64_t>(source.width) * source.height <= kDecodedWholeAtOnce ? 1 : kLargestReduction;
+        if (static_cast<int64_t>(source.width) * source.height <= kDecodedWholeAtOnce) return Check{};
+        return Check{kLargestReduction, {0, 0, source.width, std::min(source.height, kCheckedRows)}, false};
     });
 }
 
@@ -36,7 +46,7 @@ Picture read_picture_for_box(Codec& codec, const std::string& path, int box_widt
     return read_checked(codec, path, [box_width](PixelSize source) {
         const int width = std::max(box_width, 1);
         const PixelSize box{width, std::max(1, static_cast<int>(static_cast<int64_t>(width) * source.height / source.width))};
-        return whole_reduction(source, box);
+        return Check{whole_reduction(source, box), {}, true};
     });
 }
 

@@ -1,5 +1,4 @@
-// Reading a picture file: its bytes, checked by decoding them, with the decode kept as a first
-// look at the picture.
+// Reading a picture file: its bytes, checked by decoding them.
 #pragma once
 
 #include <string>
@@ -10,13 +9,14 @@
 namespace vellora {
 
 // The file as picture bytes when they decode to a picture of at least 1 × 1; empty otherwise.
-// A small picture is decoded whole, to be shown sharp at once; a larger one at an eighth of its
-// size, a check that costs little (JPEG reduces as it decodes) and a first look while the size it
-// is shown at is decoded.
+// A small picture is decoded whole, and keeps the decode, to be shown sharp at once. Of a larger
+// one only its top rows are decoded, at an eighth: a check that costs a few milliseconds at any
+// size (a JPEG decoder stops where the part ends), where decoding all of it takes a tenth of a
+// second at 24 megapixels. Its box decodes what it shows.
 Picture read_picture(Codec& codec, const std::string& path);
 
 // As read_picture, decoded whole at the size a box box_width wide shows (within the memory a
-// whole picture may take).
+// whole picture may take), and keeping the decode.
 Picture read_picture_for_box(Codec& codec, const std::string& path, int box_width);
 
 }  // namespace vellora

@@ -12,18 +12,21 @@
 namespace vellora {
 
 namespace {
-// Asks the kernel to map [from, to) writable now; a kernel that cannot (before Linux 5.14)
-// leaves it to the page faults.
+// Maps [from, to) writable now: the kernel in one call where it can (Linux 5.14 on), then a
+// write to each page, which a hypervisor that shadows page tables still takes a fault for.
+// Each page is written as it was.
 void map_now(const unsigned char* from, const unsigned char* to) {
-#ifdef MADV_POPULATE_WRITE
     static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t start = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(to);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#else
-    (void)from;
-    (void)to;
+    if (end <= start) return;
+#ifdef MADV_POPULATE_WRITE
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 #endif
+    for (uintptr_t at = start; at < end; at += page) {
+        auto* byte = reinterpret_cast<volatile unsigned char*>(at);
+        *byte = *byte;
+    }
 }
 
 // The rows of rect; one call for rows that together run on nearly unbroken.

@@ -8,7 +8,9 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "effects/pixel_pass.h"
 #include "platform/background.h"
@@ -141,7 +143,7 @@ void PictureView::set_picture(const Picture& picture) {
         const Picture::Preview& preview = picture.preview();
         if (preview.image) whole_ = {preview.reduction, {}, ScaledPicture(shown_view(*preview.image))};
         start_movie_if_animated();
-        if (static_cast<int64_t>(source_.width) * source_.height <= kDecodedWholeAtOnce) {
+        if (whole_.image.isNull() || static_cast<int64_t>(source_.width) * source_.height <= kDecodedWholeAtOnce) {
             plan_decoding();
             paint_waits_for_decode_ = true;
         }
@@ -192,22 +194,32 @@ void PictureView::plan_decoding() {
     if (picture_.image() || movie_ || source_.width <= 0 || source_.height <= 0) return;
     const PixelSize box{width(), height()};
     if (box.width <= 0 || box.height <= 0) return;
+    const int whole = whole_reduction(source_, box);
+    const int sharp = reduction_covering(source_, box);
+    // With nothing to show yet, the sharp part on the screen comes first and alone: it is done
+    // soonest. The whole picture follows it.
+    const bool nothing_shown = whole_.image.isNull() && detail_.empty();
+    if (sharp < whole && plan_part(box, sharp, nothing_shown) && nothing_shown) return;
 
     // The whole picture: decoded again only when the box needs it finer than it is kept.
-    const int whole = whole_reduction(source_, box);
     const int kept = whole_decode_ ? whole_decode_->reduction : whole_.reduction;
     if (kept == 0 || whole < kept) start(whole_decode_, whole, {});
+}
 
-    // The part on the screen, sharp, where the whole picture is kept coarser than the box needs.
-    const int sharp = reduction_covering(source_, box);
-    if (sharp >= whole) return;
+// The part on the screen, sharp, where the whole picture is kept coarser than the box needs:
+// whether it is decoded or on its way.
+bool PictureView::plan_part(PixelSize box, int sharp, bool nothing_shown) {
     const Bounds visible = visible_in_box();
-    if (visible.width <= 0 || visible.height <= 0) return;
+    if (visible.width <= 0 || visible.height <= 0) return false;
     const int have = detail_decode_ ? detail_decode_->reduction : detail_.reduction;
     const Bounds& part = detail_decode_ ? detail_decode_->part : detail_.part;
     if (have != 0 && have <= sharp && covers(part, source_part(source_, box, visible, sharp, 0.0)))
-        return;
-    start(detail_decode_, sharp, source_part(source_, box, visible, sharp));
+        return true;
+    // Room to pan around it. A first look at a shown window is the part alone, which comes
+    // soonest; before the window is shown the window manager may place it elsewhere.
+    const double margin = nothing_shown && window()->isVisible() ? 0.0 : kPanMargin;
+    start(detail_decode_, sharp, source_part(source_, box, visible, sharp, margin));
+    return true;
 }
 
 namespace {
@@ -236,7 +248,7 @@ void PictureView::start(std::optional<Decode>& slot, int reduction, const Bounds
 }
 
 void PictureView::arrived(std::optional<Decode>& slot, DecodedPiece& into, bool repaint) {
-    std::optional<Image> image = slot->watcher->result();
+    std::optional<Image> image = slot->watcher->future().takeResult();
     into.reduction = slot->reduction;
     into.part = slot->part;
     into.image = image ? ScaledPicture(owning_qimage(std::move(*image))) : ScaledPicture();
@@ -251,10 +263,23 @@ void PictureView::arrived(std::optional<Decode>& slot, DecodedPiece& into, bool 
 
 void PictureView::finish_decoding() { take_decodes(true); }
 
-void PictureView::take_decodes(bool repaint) {
+void PictureView::take_decodes(bool repaint, std::optional<std::chrono::steady_clock::time_point> until) {
+    if (until) {
+        // The sharp part on the screen is all a paint needs, where one is being decoded.
+        std::optional<Decode>& needed = detail_decode_ ? detail_decode_ : whole_decode_;
+        if (needed) {
+            const QFuture<std::optional<Image>> future = needed->watcher->future();
+            while (!future.isFinished() && std::chrono::steady_clock::now() < *until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     for (auto [slot, into] : {std::pair{&whole_decode_, &whole_}, std::pair{&detail_decode_, &detail_}}) {
         if (!*slot) continue;
-        (*slot)->watcher->waitForFinished();
+        QFuture<std::optional<Image>> future = (*slot)->watcher->future();
+        if (!until)
+            future.waitForFinished();
+        else if (!future.isFinished())
+            continue;  // it shows when it arrives
         arrived(*slot, *into, repaint);
     }
 }
@@ -291,17 +316,21 @@ void PictureView::moveEvent(QMoveEvent*) {
 void PictureView::paintEvent(QPaintEvent* event) {
     // A window larger than the screen (a big picture at its own size) is mostly off it: drawing
     // only what shows keeps a frame in proportion to the screen, not to the picture.
+    // Nothing the box shows may hold the user up for longer than this.
+    constexpr std::chrono::milliseconds kLongestWait{100};
+    const auto until = std::chrono::steady_clock::now() + kLongestWait;
+    const QRegion area = drawing_all_ ? event->region() : event->region() & visible_region();
+    pages_.map_for(*this, area);  // while the decodes below run
     if (paint_waits_for_decode_) {
         paint_waits_for_decode_ = false;
-        take_decodes(false);  // this paint draws them
+        plan_decoding();  // for where the box stands now
+        take_decodes(false, until);  // this paint draws them
     }
-    const QRegion area = drawing_all_ ? event->region() : event->region() & visible_region();
     if (!drawing_all_) drawn_ += area;
-    pages_.map_for(*this, area);
     QPainter painter(this);
     painter.setClipRegion(area);
     // An opaque picture covers the whole box: the background would be painted over at once.
-    if (movie_ || !whole_.image.opaque()) painter.fillRect(rect(), background_);
+    if (movie_ || !whole_.image.opaque()) painter.fillRect(area.boundingRect(), background_);
     if (movie_) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QImage frame = movie_->currentImage();

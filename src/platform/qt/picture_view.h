@@ -6,6 +6,7 @@
 // what the screen shows is drawn.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <vector>
 #include <QBuffer>
@@ -82,10 +83,12 @@ private:
     };
 
     void plan_decoding();
+    bool plan_part(PixelSize box, int sharp, bool nothing_shown);
     Bounds visible_in_box() const;
     void start(std::optional<Decode>& slot, int reduction, const Bounds& part);
     void arrived(std::optional<Decode>& slot, DecodedPiece& into, bool repaint = true);
-    void take_decodes(bool repaint);
+    // Takes the decodes under way as they finish; those not finished by until are left to arrive.
+    void take_decodes(bool repaint, std::optional<std::chrono::steady_clock::time_point> until = {});
     void start_movie_if_animated();
     void run_after_paint();
 
@@ -94,8 +97,9 @@ private:
     Codec& codec_;
     bool drawing_all_ = false;
     PictureAids aids_;
-    // A small picture is never drawn from its preview: the first paint waits for its decode,
-    // which runs meanwhile, while the window is being shown.
+    // A small picture is never drawn from a preview, nor a large one drawn from nothing: the
+    // first paint waits a while for their decodes, which run meanwhile, while the window is
+    // being shown.
     bool paint_waits_for_decode_ = false;
     QRegion drawn_;  // what the box has drawn of the picture as it stands, in the box
     BackingStorePages pages_;
