@@ -1,0 +1,154 @@
+// Reading picture files: the check each one passes, what of its decode is kept, and the picture
+// start-up shows, read while the windows are made.
+#include <chrono>
+#include <future>
+
+#include "platform/picture_file.h"
+#include "platform/picture_levels.h"
+#include "platform/read_ahead.h"
+#include "support.h"
+
+namespace vellora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Just over the size decoded whole when read.
+constexpr int kLargeWidth = 2400, kLargeHeight = 1700;
+static_assert(int64_t{kLargeWidth} * kLargeHeight > kDecodedWholeAtOnce);
+
+// What a read keeps of its decode: the reduction and the size, none when nothing is kept.
+struct Kept {
+    int reduction;
+    int width, height;
+    bool operator==(const Kept&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Kept& k) {
+    return out << "1/" << k.reduction << " " << k.width << "x" << k.height;
+}
+Kept kept_of(const Picture& picture) {
+    const Picture::Preview& preview = picture.preview();
+    if (!preview.image) return {0, 0, 0};
+    return {preview.reduction, preview.image->width, preview.image->height};
+}
+
+TEST(PictureFile, ASmallPictureKeepsItsWholeDecodeALargeOneIsCheckedByItsTopRows) {
+    TempDir d;
+    SystemCodec codec;
+    const struct {
+        const char* what;
+        std::string path;
+        Kept kept;
+    } cases[] = {
+        {"small JPEG", make_jpeg(d.file("small.jpg"), 300, 200), {1, 300, 200}},
+        {"small PNG", make_png(d.file("small.png"), 120, 90), {1, 120, 90}},
+        {"large JPEG", make_jpeg(d.file("large.jpg"), kLargeWidth, kLargeHeight), {0, 0, 0}},
+        {"large BMP", make_bmp(d.file("large.bmp"), kLargeWidth, kLargeHeight), {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Picture picture = read_picture(codec, c.path);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_EQ(picture.encoded(), read_file(c.path));
+        EXPECT_EQ(kept_of(picture), c.kept);
+    }
+}
+
+// Files with no picture in them are refused, whatever their size and however they are read.
+TEST(PictureFile, WhatIsNoPictureIsRefusedAtAnySize) {
+    TempDir d;
+    SystemCodec codec;
+    EXPECT_TRUE(read_picture(codec, make_junk(d.file("junk.jpg"), 5'000'000)).empty());
+    EXPECT_TRUE(read_picture(codec, make_junk(d.file("tiny.jpg"), 600)).empty());
+    EXPECT_TRUE(read_picture(codec, d.file("missing.jpg")).empty());
+    EXPECT_TRUE(read_picture_for_box(codec, make_junk(d.file("junk2.jpg"), 5'000'000), 400).empty());
+}
+
+// Read ahead for a box, a picture keeps the decode the box shows: covering the box, within the
+// budget of a whole picture.
+TEST(PictureFile, ReadForABoxKeepsTheDecodeThatCoversIt) {
+    TempDir d;
+    SystemCodec codec;
+    const std::string path = make_jpeg(d.file("a.jpg"), 800, 600);
+    const struct {
+        int box_width;
+        Kept kept;
+    } cases[] = {
+        {800, {1, 800, 600}},
+        {401, {1, 800, 600}},
+        {400, {2, 400, 300}},
+        {150, {4, 200, 150}},
+        {1, {8, 100, 75}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box_width);
+        EXPECT_EQ(kept_of(read_picture_for_box(codec, path, c.box_width)), c.kept);
+    }
+}
+
+// The picture read first is read at once, without the wait neighbours get; asking for it while
+// it is being read waits for it, and it is handed over once.
+TEST(ReadFirst, IsWaitedForAndHandedOverOnce) {
+    TempDir d;
+    SystemCodec codec;
+    ReadAhead ahead(codec);
+    const std::string path = make_jpeg(d.file("a.jpg"), 300, 200);
+    ahead.read_first(path);
+    const std::optional<Picture> picture = ahead.take(path);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(kept_of(*picture), (Kept{1, 300, 200}));
+    ahead.wait_idle();
+    EXPECT_TRUE(ahead.ready().empty());  // not read a second time
+    EXPECT_FALSE(ahead.take(path).has_value());
+}
+
+TEST(ReadFirst, ALargePictureIsReadAsWhenNothingWasReadAhead) {
+    TempDir d;
+    SystemCodec codec;
+    ReadAhead ahead(codec);
+    const std::string path = make_jpeg(d.file("large.jpg"), kLargeWidth, kLargeHeight);
+    ahead.read_first(path);
+    const std::optional<Picture> picture = ahead.take(path);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(kept_of(*picture), (Kept{0, 0, 0}));
+    EXPECT_EQ(picture->encoded(), read_file(path));
+}
+
+// A first read that finds no picture leaves the reader to find that out itself: nothing waits
+// for ever, and nothing is handed over.
+TEST(ReadFirst, NoPictureIsNotHandedOverAndNothingHangs) {
+    TempDir d;
+    SystemCodec codec;
+    ReadAhead ahead(codec);
+    const std::string path = make_junk(d.file("a.jpg"), 900);
+    ahead.read_first(path);
+    auto taken = std::async(std::launch::async, [&] { return ahead.take(path); });
+    ASSERT_EQ(taken.wait_for(10s), std::future_status::ready);
+    EXPECT_FALSE(taken.get().has_value());
+}
+
+// Neighbours asked for once the first picture is shown replace it: one never taken is dropped.
+TEST(ReadFirst, ANeighbourListDropsAFirstPictureNotTaken) {
+    TempDir d;
+    SystemCodec codec;
+    ReadAhead ahead(codec);
+    const std::string first = make_jpeg(d.file("a.jpg"), 300, 200);
+    const std::string next = make_jpeg(d.file("b.jpg"), 200, 100);
+    ahead.read_first(first);
+    ahead.wait_idle();
+    ahead.read({next}, 200);
+    ahead.wait_idle();
+    EXPECT_EQ(ahead.ready(), std::vector<std::string>{next});
+    EXPECT_FALSE(ahead.take(first).has_value());
+}
+
+// Start-up shows a small picture from the decode its read kept, at the picture's own size.
+TEST(ReadFirst, StartUpShowsTheSmallPictureItReadWhole) {
+    StartedOn800x600 started;
+    const Picture shown = started.p.box().picture();
+    EXPECT_EQ(kept_of(shown), (Kept{1, 800, 600}));
+    EXPECT_EQ(shown.encoded(), read_file(started.path));
+}
+
+}  // namespace
+}  // namespace vellora::testing
