@@ -42,11 +42,13 @@ Picture read_picture(Codec& codec, const std::string& path) {
     });
 }
 
-Picture read_picture_for_box(Codec& codec, const std::string& path, int box_width) {
-    return read_checked(codec, path, [box_width](PixelSize source) {
+Picture read_picture_for_box(Codec& codec, const std::string& path, int box_width,
+                             std::optional<PixelSize> screen) {
+    return read_checked(codec, path, [box_width, screen](PixelSize source) {
         const int width = std::max(box_width, 1);
         const PixelSize box{width, std::max(1, static_cast<int>(static_cast<int64_t>(width) * source.height / source.width))};
-        return Check{whole_reduction(source, box), {}, true};
+        const int64_t budget = screen ? whole_budget_beside_parts(box, *screen) : kWholeLevelBudget;
+        return Check{whole_reduction(source, box, budget), {}, true};
     });
 }
 

@@ -1,6 +1,7 @@
 // Reading a picture file: its bytes, checked by decoding them.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/codec.h"
@@ -15,8 +16,9 @@ namespace vellora {
 // second at 24 megapixels. Its box decodes what it shows.
 Picture read_picture(Codec& codec, const std::string& path);
 
-// As read_picture, decoded whole at the size a box box_width wide shows (within the memory a
-// whole picture may take), and keeping the decode.
-Picture read_picture_for_box(Codec& codec, const std::string& path, int box_width);
+// As read_picture, decoded whole at the size a box box_width wide shows, and keeping the decode:
+// within the memory a whole picture may take, or beside parts on a screen of this size.
+Picture read_picture_for_box(Codec& codec, const std::string& path, int box_width,
+                             std::optional<PixelSize> screen = {});
 
 }  // namespace vellora

@@ -26,9 +26,21 @@ int reduction_covering(PixelSize source, PixelSize box) {
     return reduction;
 }
 
-int whole_reduction(PixelSize source, PixelSize box) {
+int64_t whole_budget_beside_parts(PixelSize box, PixelSize screen) {
+    if (box.width <= screen.width && box.height <= screen.height) return kWholeLevelBudget;
+    return std::clamp<int64_t>(2 * pixels_of(screen), 1, kWholeLevelBudget);
+}
+
+PixelSize largest_monitor(const std::vector<Bounds>& monitors) {
+    PixelSize largest{};
+    for (const Bounds& m : monitors)
+        if (static_cast<int64_t>(m.width) * m.height > pixels_of(largest)) largest = {m.width, m.height};
+    return largest;
+}
+
+int whole_reduction(PixelSize source, PixelSize box, int64_t budget) {
     int reduction = reduction_covering(source, box);
-    while (reduction < kLargestReduction && pixels_of(reduced(source, reduction)) > kWholeLevelBudget)
+    while (reduction < kLargestReduction && pixels_of(reduced(source, reduction)) > budget)
         reduction *= 2;
     return reduction;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/codec.h"
 #include "platform/definitions.h"
@@ -24,6 +25,14 @@ inline constexpr int64_t kDecodedWholeAtOnce = 4'000'000;
 // sharp only where it is seen.
 inline constexpr int64_t kWholeLevelBudget = 16'000'000;
 
+// What a box that also decodes the part on the screen sharp apart keeps of the whole picture,
+// on a screen (the largest monitor) of this size. A box larger than the screen can only be seen
+// in part, and that part is decoded sharp: its whole picture is kept at no more than twice what
+// the screen shows. A box that fits is covered, within kWholeLevelBudget.
+int64_t whole_budget_beside_parts(PixelSize box, PixelSize screen);
+// The largest of the monitors.
+PixelSize largest_monitor(const std::vector<Bounds>& monitors);
+
 // A picture reduced by r is ceil(size / r), as JPEG's reduced decoding gives it.
 PixelSize reduced(PixelSize source, int reduction);
 
@@ -32,7 +41,7 @@ int reduction_covering(PixelSize source, PixelSize box);
 
 // The reduction at which the whole picture is kept for box: covering it where the budget
 // allows, else the least reduction within the budget (at most 8).
-int whole_reduction(PixelSize source, PixelSize box);
+int whole_reduction(PixelSize source, PixelSize box, int64_t budget = kWholeLevelBudget);
 
 // The part of the source that the visible part of the box (box coordinates) shows, grown by
 // margin times its size on every side (a quarter: room to pan), cut to the picture and aligned

@@ -49,12 +49,13 @@ void ReadAhead::read_first(std::string path) {
     changed_.notify_all();
 }
 
-void ReadAhead::read(std::vector<std::string> paths, int box_width) {
+void ReadAhead::read(std::vector<std::string> paths, int box_width, std::optional<PixelSize> screen) {
     {
         std::lock_guard lock(mutex_);
         first_.clear();
         wanted_ = std::move(paths);
         box_width_ = box_width;
+        screen_ = screen;
         asked_ = std::chrono::steady_clock::now();
         std::erase_if(ready_, [this](const Entry& e) { return !listed(wanted_, e.path); });
         std::erase_if(failed_, [this](const std::string& p) { return !listed(wanted_, p); });
@@ -120,13 +121,14 @@ void ReadAhead::work() {
         const std::string path = *next_to_read();
         const bool first = path == first_;
         const int box_width = box_width_;
+        const std::optional<PixelSize> screen = screen_;
         reading_ = path;
         lock.unlock();
         const std::optional<Stamp> stamp = stamp_of(path);
-        Picture picture = first ? read_picture(codec_, path) : read_picture_for_box(codec_, path, box_width);
+        Picture picture = first ? read_picture(codec_, path) : read_picture_for_box(codec_, path, box_width, screen);
         lock.lock();
         reading_.reset();
-        if (first ? path == first_ : listed(wanted_, path) && box_width == box_width_) {
+        if (first ? path == first_ : listed(wanted_, path) && box_width == box_width_ && screen == screen_) {
             if (picture.empty() || !stamp)
                 failed_.push_back(path);
             else

@@ -28,9 +28,9 @@ public:
 
     // Reads path at once, as a file is read when no picture was read ahead (read_picture).
     void read_first(std::string path);
-    // Reads these ahead, in this order, for a box box_width wide; the rest is dropped, the
-    // picture read first included.
-    void read(std::vector<std::string> paths, int box_width);
+    // Reads these ahead, in this order, for a box box_width wide (beside parts on a screen of
+    // this size, where one is given); the rest is dropped, the picture read first included.
+    void read(std::vector<std::string> paths, int box_width, std::optional<PixelSize> screen = {});
     // The picture read ahead for path when it is ready and its file unchanged; it is handed over.
     // A picture being read, or to be read first, is waited for: it is done sooner than read again.
     std::optional<Picture> take(const std::string& path);
@@ -67,6 +67,7 @@ private:
     std::vector<std::string> failed_;  // no picture: not tried again while asked for
     std::string first_;
     int box_width_ = 0;
+    std::optional<PixelSize> screen_;
     std::chrono::steady_clock::time_point asked_;  // when read() was called last
     std::optional<std::string> reading_;
     bool stopping_ = false;

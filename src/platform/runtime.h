@@ -193,7 +193,7 @@ public:
     // Reads these pictures ahead in the background for a box box_width wide, so that reading
     // one of them later costs nothing; what was asked before is dropped.
     void read_ahead(std::vector<std::string> paths, int box_width) {
-        read_ahead_.read(std::move(paths), box_width);
+        read_ahead_.read(std::move(paths), box_width, surface_.screen_beside_parts());
     }
     // Starts reading the picture that will be read first, while other work goes on.
     void read_ahead_first(std::string path) { read_ahead_.read_first(std::move(path)); }

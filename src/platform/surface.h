@@ -49,6 +49,10 @@ public:
     virtual void call_later(std::chrono::milliseconds delay, std::function<void()> task) = 0;
     // The monitors in device pixels, the primary one first.
     virtual std::vector<Bounds> monitors() const = 0;
+    // The screen a surface that decodes the part of a picture on the screen sharp apart keeps
+    // whole pictures to (whole_budget_beside_parts), for the pictures read ahead; none where it
+    // keeps whole pictures at the size they are shown.
+    virtual std::optional<PixelSize> screen_beside_parts() const { return std::nullopt; }
 
     // Delivers user events until done() holds.
     virtual void run_until(const std::function<bool()>& done) = 0;

@@ -170,6 +170,13 @@ void PictureView::start_movie_if_animated() {
     }
 }
 
+PixelSize PictureView::largest_screen() {
+    std::vector<Bounds> monitors;
+    for (const QScreen* screen : QGuiApplication::screens())
+        monitors.push_back({0, 0, screen->geometry().width(), screen->geometry().height()});
+    return largest_monitor(monitors);
+}
+
 // The box in its window, and the window on the screens: only that part of the box is seen.
 QRegion PictureView::visible_region() const {
     QRect seen = rect();
@@ -194,7 +201,7 @@ void PictureView::plan_decoding() {
     if (picture_.image() || movie_ || source_.width <= 0 || source_.height <= 0) return;
     const PixelSize box{width(), height()};
     if (box.width <= 0 || box.height <= 0) return;
-    const int whole = whole_reduction(source_, box);
+    const int whole = whole_reduction(source_, box, whole_budget_beside_parts(box, largest_screen()));
     const int sharp = reduction_covering(source_, box);
     // With nothing to show yet, the sharp part on the screen comes first and alone: it is done
     // soonest. The whole picture follows it.

@@ -83,6 +83,7 @@ private:
     };
 
     void plan_decoding();
+    static PixelSize largest_screen();
     bool plan_part(PixelSize box, int sharp, bool nothing_shown);
     Bounds visible_in_box() const;
     void start(std::optional<Decode>& slot, int reduction, const Bounds& part);
