@@ -50,12 +50,12 @@ double text_scale(double user_scale) {
     return std::max(1.0, dpi / kBaseDpi) * user_scale;
 }
 // The folder the program file is in, as the file system's bytes (a folder name need not be
-// valid UTF-8); Qt's answer where the system does not tell.
-std::string program_folder() {
+// valid UTF-8); the folder of the name it was started by where the system does not tell.
+std::string program_folder(const char* started_as) {
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec && program.has_parent_path()) return program.parent_path().native();
-    return QFile::encodeName(QApplication::applicationDirPath()).toStdString();
+    return std::filesystem::absolute(started_as).parent_path().native();
 }
 }  // namespace
 
@@ -86,17 +86,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double user_scale = take_user_scale();
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
 
     vellora::QtCodec codec;
-    vellora::QtSurface surface(codec, text_scale(user_scale));
+    vellora::QtSurface surface(codec);
     vellora::Runtime runtime(surface, codec);
-    runtime.set_program_dir(program_folder());
+    runtime.set_program_dir(program_folder(argv[0]));
     runtime.set_config_dir(vellora::user_config_dir());
     runtime.set_cache_dir(vellora::user_cache_dir());
     static vellora::AppState state(runtime);
     if (!line.path.empty()) state.path_to_open = std::filesystem::absolute(line.path).native();
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The picture is read and decoded while the rest starts. Qt's image readers need the
+    // application to exist first.
+    vellora::read_start_picture_ahead(state);
+    surface.set_text_scale(text_scale(user_scale));
     vellora::build_program(state);
     vellora::end_session_on_signals_and_display_loss(runtime);
     vellora::start_program(state);

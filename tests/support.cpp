@@ -132,7 +132,11 @@ Image pass_by_rule(const Image& source, int kind) {
 }
 
 std::optional<int> Program::start() {
-    return exit_code_of([&] { start_program(s); });
+    // As the program starts: the picture is read while the rest starts.
+    return exit_code_of([&] {
+        read_start_picture_ahead(s);
+        start_program(s);
+    });
 }
 
 }  // namespace vellora::testing

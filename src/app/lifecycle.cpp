@@ -55,11 +55,13 @@ void restore_last_picture(AppState& s) {
 }
 }  // namespace
 
+void read_start_picture_ahead(AppState& s) {
+    if (std::string first = picture_to_start_with(s); !first.empty()) s.rt.read_ahead_first(std::move(first));
+}
+
 void start_program(AppState& s) {
     s.folder_list.clear();
     s.rt.set_exit_routine([&s] { release_state(s); });
-    // Read while the windows are made.
-    if (std::string first = picture_to_start_with(s); !first.empty()) s.rt.read_ahead_first(std::move(first));
     s.rt.load_window(MarkerWindow, false);
 }
 

@@ -7,6 +7,10 @@
 
 namespace vellora {
 
+// Starts reading the picture start-up will show, so that it is ready by the time the windows
+// are: before the program is built, as early as the runtime allows.
+void read_start_picture_ahead(AppState& s);
+
 // Creates the empty folder list, registers the exit routine and loads the red dot, whose
 // created handler brings up the picture window. The caller then runs the message loop.
 void start_program(AppState& s);

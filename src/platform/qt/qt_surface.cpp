@@ -186,8 +186,6 @@ QStringList name_filters(const std::string& filter) {
 
 }  // namespace
 
-QtSurface::QtSurface(Codec& codec, double text_scale) : codec_(codec), text_scale_(text_scale) {}
-
 double QtSurface::scale_of(WindowId id) const { return state(id).def->sized_for_text ? text_scale_ : 1.0; }
 
 namespace {

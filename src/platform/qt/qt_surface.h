@@ -24,7 +24,9 @@ class QtSurface : public QObject, public Surface {
 public:
     // text_scale: how much larger than at 96 dpi the desktop shows texts (Xft.dpi, the user's
     // QT_SCALE_FACTOR); Qt itself works in device pixels.
-    QtSurface(Codec& codec, double text_scale);
+    // Made before the application, the texts' scale set once it is there.
+    explicit QtSurface(Codec& codec) : codec_(codec) {}
+    void set_text_scale(double scale) { text_scale_ = scale; }
     ~QtSurface() override;
 
     void attach(Runtime& runtime) override { rt_ = &runtime; }
@@ -82,7 +84,7 @@ private:
     void route(const Target& target, QObject* watched, QEvent* event, bool& consumed);
 
     Codec& codec_;
-    double text_scale_;
+    double text_scale_ = 1.0;
     Runtime* rt_ = nullptr;
     std::array<Live, kWindowCount> live_;
     std::map<QObject*, Target> targets_;
