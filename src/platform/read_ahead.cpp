@@ -105,7 +105,7 @@ std::optional<std::string> ReadAhead::next_to_read() const {
 }
 
 void ReadAhead::work() {
-    give_way_to_the_ui();
+    bool giving_way = false;
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || next_to_read(); });
@@ -120,6 +120,12 @@ void ReadAhead::work() {
         }
         const std::string path = *next_to_read();
         const bool first = path == first_;
+        // The picture start-up shows is waited for; neighbours give way (for good: a thread
+        // cannot take its priority back).
+        if (!first && !giving_way) {
+            give_way_to_the_ui();
+            giving_way = true;
+        }
         const int box_width = box_width_;
         const std::optional<PixelSize> screen = screen_;
         reading_ = path;

@@ -157,6 +157,14 @@ private:
     DropHandler on_drop_;
 };
 
+// A label gets its text once it shows: laying out a long text costs a start-up many
+// milliseconds for a label nobody sees yet (the shortcut list).
+void show_label_text(QLabel* label, const ControlState& c) {
+    if (c.visible == 0) return;
+    const QString text = shown_text(c.title);
+    if (label->text() != text) label->setText(text);
+}
+
 void add_items(QMenu& menu, const std::vector<MenuItemDef>& items) {
     for (const MenuItemDef& item : items) {
         if (item.caption == "-") {
@@ -265,7 +273,7 @@ QWidget* QtSurface::build_control(WindowId id, const WindowState& s, size_t inde
         }
         case ControlKind::TransparentLabel:
         case ControlKind::Label: {
-            auto* label = new QLabel(shown_text(c.title), parent);
+            auto* label = new QLabel(parent);
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             QFont font = label->font();
@@ -282,6 +290,7 @@ QWidget* QtSurface::build_control(WindowId id, const WindowState& s, size_t inde
             } else {
                 mouse = true;
             }
+            show_label_text(label, c);
             widget = label;
             break;
         }
@@ -437,10 +446,11 @@ void QtSurface::control_changed(WindowId id, size_t index, ControlChange change)
             widget->setGeometry(shown_control(id, c));
             break;
         case ControlChange::Visible:
+            if (auto* label = qobject_cast<QLabel*>(widget)) show_label_text(label, c);
             widget->setVisible(c.visible != 0);
             break;
         case ControlChange::Text:
-            if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(shown_text(c.title));
+            if (auto* label = qobject_cast<QLabel*>(widget)) show_label_text(label, c);
             if (auto* button = qobject_cast<QPushButton*>(widget))
                 button->setText(shown_text(c.caption));
             break;
