@@ -18,33 +18,17 @@
 #include <string>
 #include <thread>
 
+#include "screen_probe.h"
+
 namespace {
 
-enum class Colour { Red, Blue };
-
-bool colour_at(xcb_connection_t* c, xcb_window_t root, int x, int y, Colour colour) {
-    auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(x),
-                                static_cast<int16_t>(y), 1, 1, ~0u);
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(c, cookie, nullptr);
-    if (!reply) return false;
-    const uint8_t* p = xcb_get_image_data(reply);  // B, G, R, X on a 24-bit screen
-    const bool seen = colour == Colour::Red ? p[2] > 150 && p[1] < 100 && p[0] < 100
-                                            : p[0] > 150 && p[1] < 100 && p[2] < 100;
-    free(reply);
-    return seen;
-}
+using namespace vellora::probe;
 
 long peak_kib(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
-}
-
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 // Waits until the pixel shows the colour; false when the viewer ended or a minute passed.

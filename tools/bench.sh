@@ -68,9 +68,18 @@ measure() {  # viewer picture: appends "start_ms peak_kib step_ms" to $work/<vie
   sleep 0.3
 }
 
+# The longest the user interface keeps the user waiting, from the first picture through an
+# arrow step pressed at once, onto a picture not read ahead yet (feh answers no pings).
+measure_block() {  # picture: appends "<longest ms> <pings>" to $work/block-<picture>
+  printf '%s' "$work/$1/a.jpg" > "$work/program/上次文件.txt"
+  "$root/build/longest_block" $right 100 100 "$work/program/vellora" 2>/dev/null >> "$work/block-$1"
+  sleep 0.3
+}
+
 for _ in $(seq "$rounds"); do
   for entry in $sizes; do
     for viewer in vellora feh; do measure "$viewer" "${entry%%:*}"; done
+    measure_block "${entry%%:*}"
   done
   measure vellora crowded
 done
@@ -99,3 +108,8 @@ done
 v=$(cut -d' ' -f1 "$work/vellora-crowded" | median)
 a=$(cut -d' ' -f1 "$work/vellora-2mp" | median)
 printf '  %-7s %-40s %10s %10s %7.2fx\n' crowded "start, 2 MP among 50 000 files, ms" "$v" "alone: $a" "$(awk -v a="$v" -v b="$a" 'BEGIN { print a / b }')"
+for entry in $sizes; do
+  picture=${entry%%:*}
+  v=$(cut -d' ' -f1 "$work/block-$picture" | median)
+  printf '  %-7s %-40s %10s %10s %7.2fx\n' "$picture" "longest wait for the UI, step at once, ms" "$v" "goal: 100" "$(awk -v a="$v" 'BEGIN { print a / 100 }')"
+done

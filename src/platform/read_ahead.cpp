@@ -65,7 +65,7 @@ void ReadAhead::read(std::vector<std::string> paths, int box_width, std::optiona
 
 std::optional<Picture> ReadAhead::take(const std::string& path) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopping_ || (reading_ != path && !(path == first_ && first_pending())); });
+    changed_.wait(lock, [&] { return stopping_ || path != first_ || !(first_pending() || reading_ == path); });
     if (path == first_) first_.clear();
     auto it = std::find_if(ready_.begin(), ready_.end(), [&](const Entry& e) { return e.path == path; });
     if (it == ready_.end()) return std::nullopt;

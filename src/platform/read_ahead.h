@@ -32,7 +32,9 @@ public:
     // this size, where one is given); the rest is dropped, the picture read first included.
     void read(std::vector<std::string> paths, int box_width, std::optional<PixelSize> screen = {});
     // The picture read ahead for path when it is ready and its file unchanged; it is handed over.
-    // A picture being read, or to be read first, is waited for: it is done sooner than read again.
+    // The picture read first is waited for while it is being read: it is done sooner than read
+    // again. A neighbour is not: read for a box, all of it is decoded, where a reader that takes
+    // it over only checks its top rows.
     std::optional<Picture> take(const std::string& path);
     // The paths asked for, and those of them ready.
     std::vector<std::string> wanted() const;

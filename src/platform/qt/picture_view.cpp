@@ -321,13 +321,14 @@ void PictureView::moveEvent(QMoveEvent*) {
 }
 
 void PictureView::paintEvent(QPaintEvent* event) {
-    // A window larger than the screen (a big picture at its own size) is mostly off it: drawing
-    // only what shows keeps a frame in proportion to the screen, not to the picture.
     // Nothing the box shows may hold the user up for longer than this.
     constexpr std::chrono::milliseconds kLongestWait{100};
     const auto until = std::chrono::steady_clock::now() + kLongestWait;
+    // A window larger than the screen (a big picture at its own size) is mostly off it: drawing
+    // only what shows keeps a frame in proportion to the screen, not to the picture.
     const QRegion area = drawing_all_ ? event->region() : event->region() & visible_region();
-    pages_.map_for(*this, area);  // while the decodes below run
+    // The window's memory is mapped while the decodes below run; a snapshot draws elsewhere.
+    if (!drawing_all_) pages_.map_for(*this, area);
     if (paint_waits_for_decode_) {
         paint_waits_for_decode_ = false;
         plan_decoding();  // for where the box stands now

@@ -1,0 +1,151 @@
+// How long a viewer's user interface can stay unanswering: `longest_block KEYCODE X Y program
+// args...` starts the viewer, waits until the screen pixel at X, Y turns red (its first picture),
+// presses the key at once (an arrow step onto a picture nothing has read ahead yet), and from
+// then until a second after the pixel turns blue (the next picture) pings the viewer's window
+// without a pause. A window manager's ping (_NET_WM_PING) is answered by the thread that handles
+// the user's input, so the longest wait for an answer is the longest the viewer kept the user
+// waiting. Prints "<longest ms> <pings answered>". For tools/bench.sh.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "screen_probe.h"
+
+namespace {
+
+using namespace vellora::probe;
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    free(reply);
+    return a;
+}
+
+std::optional<uint32_t> cardinal(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::optional<uint32_t> value;
+    if (reply && xcb_get_property_value_length(reply) == 4)
+        value = *static_cast<uint32_t*>(xcb_get_property_value(reply));
+    free(reply);
+    return value;
+}
+
+// The managed window of the process: the window manager lists the windows it manages.
+std::optional<xcb_window_t> window_of(xcb_connection_t* c, xcb_window_t root, pid_t pid) {
+    const xcb_atom_t clients = atom(c, "_NET_CLIENT_LIST"), wm_pid = atom(c, "_NET_WM_PID");
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, clients, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+    std::optional<xcb_window_t> found;
+    if (reply) {
+        const auto* windows = static_cast<xcb_window_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < count && !found; ++i)
+            if (cardinal(c, windows[i], wm_pid) == static_cast<uint32_t>(pid)) found = windows[i];
+    }
+    free(reply);
+    return found;
+}
+
+struct Pinger {
+    xcb_connection_t* c;
+    xcb_window_t root, window;
+    xcb_atom_t protocols, ping;
+    uint32_t serial = 0;
+
+    // Sends a ping and waits for its answer; the milliseconds it took, or none within a minute.
+    std::optional<double> ping_once() {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols;
+        message.data.data32[0] = ping;
+        message.data.data32[1] = ++serial;
+        message.data.data32[2] = window;
+        const auto sent = Clock::now();
+        xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(c);
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        while (ms_since(sent) < 60'000) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+                const bool answer = (event->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
+                                    reinterpret_cast<xcb_client_message_event_t*>(event)->data.data32[1] == serial;
+                free(event);
+                if (answer) return ms_since(sent);
+            }
+            poll(&fd, 1, 10);
+        }
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: longest_block KEYCODE X Y program [args...]\n");
+        return 2;
+    }
+    const auto key = static_cast<uint8_t>(std::atoi(argv[1]));
+    const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) return 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // Answers to pings go to the root window, to those who watch its structure.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+
+    const pid_t viewer = fork();
+    if (viewer == 0) {
+        execvp(argv[4], argv + 4);
+        _exit(127);
+    }
+    auto fail = [&](const char* what) {
+        std::fprintf(stderr, "%s from %s\n", what, argv[4]);
+        kill(viewer, SIGKILL);
+        return 1;
+    };
+    const auto limit = Clock::now() + std::chrono::seconds(60);
+    while (!colour_at(c, root, x, y, Colour::Red)) {
+        if (Clock::now() > limit || waitpid(viewer, nullptr, WNOHANG) != 0) return fail("no picture");
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const std::optional<xcb_window_t> window = window_of(c, root, viewer);
+    if (!window) return fail("no window");
+    Pinger pinger{c, root, *window, atom(c, "WM_PROTOCOLS"), atom(c, "_NET_WM_PING")};
+
+    xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c);
+    double longest = 0;
+    int answered = 0;
+    std::optional<Clock::time_point> stepped;
+    while (!stepped || ms_since(*stepped) < 1000) {
+        const std::optional<double> took = pinger.ping_once();
+        if (!took) return fail("no answer to a ping");
+        longest = std::max(longest, *took);
+        ++answered;
+        if (!stepped && colour_at(c, root, x, y, Colour::Blue)) stepped = Clock::now();
+        if (Clock::now() > limit) return fail("no step");
+    }
+    std::printf("%.1f %d\n", longest, answered);
+    kill(viewer, SIGKILL);
+    waitpid(viewer, nullptr, 0);
+    xcb_disconnect(c);
+    return 0;
+}
