@@ -27,6 +27,11 @@ void* allocate_pixel_memory(size_t bytes) {
     const size_t tail = static_cast<size_t>(raw + length + kHugePage - (start + length));
     if (tail > 0) munmap(start + length, tail);
     madvise(start, length, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // Mapped now, in one call: a file read into memory that faults its pages in one by one as
+    // the kernel copies takes several times as long (50 MB: 26 to 120 ms, against 13).
+    madvise(start, length, MADV_POPULATE_WRITE);
+#endif
     return start;
 }
 

@@ -270,11 +270,23 @@ void PictureView::arrived(std::optional<Decode>& slot, DecodedPiece& into, bool 
 
 void PictureView::finish_decoding() { take_decodes(true); }
 
+namespace {
+// A JPEG decoder reads every row above the part it decodes, at any reduction: a decode costs
+// about as much as the source pixels down to the part's last row. This many take a paint's
+// longest wait on a two-core machine; a paint does not wait for a decode of more.
+constexpr int64_t kDecodedWithinAWait = 12'000'000;
+
+int64_t pixels_read_for(PixelSize source, const Bounds& part) {
+    const int64_t bottom = part.width > 0 ? part.top + part.height : source.height;
+    return bottom * source.width;
+}
+}  // namespace
+
 void PictureView::take_decodes(bool repaint, std::optional<std::chrono::steady_clock::time_point> until) {
     if (until) {
         // The sharp part on the screen is all a paint needs, where one is being decoded.
         std::optional<Decode>& needed = detail_decode_ ? detail_decode_ : whole_decode_;
-        if (needed) {
+        if (needed && pixels_read_for(source_, needed->part) <= kDecodedWithinAWait) {
             const QFuture<std::optional<Image>> future = needed->watcher->future();
             while (!future.isFinished() && std::chrono::steady_clock::now() < *until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
