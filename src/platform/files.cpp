@@ -237,21 +237,21 @@ bool folder_writable(const std::string& folder) {
     return !folder.empty() && access(folder.c_str(), W_OK) == 0;
 }
 
-std::string user_config_dir() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+namespace {
+// The program's folder under an XDG base folder: the variable's absolute path, else its default
+// under the home folder.
+std::string xdg_folder(const char* variable, const char* under_home) {
+    const char* xdg = std::getenv(variable);
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/vellora";
     const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.config/vellora";
+    if (home && home[0] == '/') return std::string(home) + "/" + under_home + "/vellora";
     return {};
 }
+}  // namespace
 
-std::string user_cache_dir() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/vellora";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.cache/vellora";
-    return {};
-}
+std::string user_config_dir() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
+
+std::string user_cache_dir() { return xdg_folder("XDG_CACHE_HOME", ".cache"); }
 #endif
 
 bool write_new_file(const std::string& path, std::string_view bytes) {

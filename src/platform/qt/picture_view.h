@@ -58,6 +58,9 @@ class PictureView : public QWidget {
 public:
     PictureView(QWidget* parent, QColor background, bool border, Codec& codec);
     ~PictureView() override;
+    // The largest monitor: what a box larger than it keeps of its whole picture is bounded by
+    // it (whole_budget_beside_parts).
+    static PixelSize largest_screen();
     void set_picture(const Picture& picture);
     // The grid and the value study, drawn on the screen and never in a snapshot.
     void set_aids(const PictureAids& aids);
@@ -83,7 +86,6 @@ private:
     };
 
     void plan_decoding();
-    static PixelSize largest_screen();
     bool plan_part(PixelSize box, int sharp, bool nothing_shown);
     Bounds visible_in_box() const;
     void start(std::optional<Decode>& slot, int reduction, const Bounds& part);

@@ -572,6 +572,8 @@ std::vector<Bounds> QtSurface::monitors() const {
     return found;
 }
 
+std::optional<PixelSize> QtSurface::screen_beside_parts() const { return PictureView::largest_screen(); }
+
 void QtSurface::run_until(const std::function<bool()>& done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "platform/runtime.h"
-#include "platform/picture_levels.h"
 #include "platform/surface.h"
 
 namespace vellora {
@@ -42,7 +41,7 @@ public:
                                                const std::string& file_name) override;
     Image snapshot(WindowId id) override;
     std::vector<Bounds> monitors() const override;
-    std::optional<PixelSize> screen_beside_parts() const override { return largest_monitor(monitors()); }
+    std::optional<PixelSize> screen_beside_parts() const override;
     void after_painted(WindowId id, std::function<void()> task) override;
     Clipboard clipboard() override;
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
