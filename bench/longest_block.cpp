@@ -132,18 +132,25 @@ int main(int argc, char** argv) {
     xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(c);
-    double longest = 0;
+    const Clock::time_point pressed = Clock::now();
+    double longest = 0, longest_ended = 0;
     int answered = 0;
     std::optional<Clock::time_point> stepped;
     while (!stepped || ms_since(*stepped) < 1000) {
         const std::optional<double> took = pinger.ping_once();
         if (!took) return fail("no answer to a ping");
-        longest = std::max(longest, *took);
+        if (*took > longest) {
+            longest = *took;
+            longest_ended = ms_since(pressed);
+        }
         ++answered;
         if (!stepped && colour_at(c, root, x, y, Colour::Blue)) stepped = Clock::now();
         if (Clock::now() > limit) return fail("no step");
     }
     std::printf("%.1f %d\n", longest, answered);
+    // When it happened, for whoever looks for its cause.
+    std::fprintf(stderr, "longest wait ended %.1f ms after the key; the step showed after %.1f ms\n",
+                 longest_ended, ms_since(pressed) - ms_since(*stepped));
     kill(viewer, SIGKILL);
     waitpid(viewer, nullptr, 0);
     xcb_disconnect(c);

@@ -262,20 +262,6 @@ TEST(DrawingAids, AStepOrHStartsFromThePictureAsItsFileHasIt) {
 namespace vellora::testing {
 namespace {
 
-// The JPEG with an EXIF block saying how it is to be turned to stand upright (1 to 8).
-std::string with_orientation(const std::string& jpeg, int orientation) {
-    const std::string tiff = std::string("II*\0\x08\0\0\0", 8) +        // little-endian, IFD at 8
-                             std::string("\x01\0", 2) +                     // one entry:
-                             std::string("\x12\x01\x03\0\x01\0\0\0", 8) +   // orientation, a short
-                             std::string(1, static_cast<char>(orientation)) + std::string(3, '\0') +
-                             std::string(4, '\0');                          // no next IFD
-    const std::string body = std::string("Exif\0\0", 6) + tiff;
-    const size_t length = body.size() + 2;
-    const std::string app1 = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) +
-                             static_cast<char>(length & 0xFF) + body;
-    return jpeg.substr(0, 2) + app1 + jpeg.substr(2);
-}
-
 // A phone's photo stored sideways stands upright: measured turned, decoded turned, at every
 // reduction and for a part.
 TEST(DrawingAids, PhotosStandAsTheirExifOrientationSays) {

@@ -32,15 +32,27 @@ Kept kept_of(const Picture& picture) {
     return {preview.reduction, preview.image->width, preview.image->height};
 }
 
-TEST(PictureFile, ASmallPictureKeepsItsWholeDecodeALargeOneIsCheckedByItsTopRows) {
+// A picture decoded whole for any part of it is checked by that decode when it is small, and
+// keeps it. A JPEG stored upright decodes its top rows alone: with Qt its box decodes it while
+// the window is shown; WIC decodes every JPEG whole, so there it is kept as before.
+TEST(PictureFile, ASmallPictureDecodedWholeAnywayKeepsItOthersAreCheckedByTheirTopRows) {
     TempDir d;
     SystemCodec codec;
+#ifdef _WIN32
+    const Kept small_upright_jpeg{1, 300, 200};
+#else
+    const Kept small_upright_jpeg{0, 0, 0};
+#endif
+    const std::string small = make_jpeg(d.file("small.jpg"), 300, 200);
+    const std::string turned = d.file("turned.jpg");
+    write_file(turned, with_orientation(read_file(small), 6));
     const struct {
         const char* what;
         std::string path;
         Kept kept;
     } cases[] = {
-        {"small JPEG", make_jpeg(d.file("small.jpg"), 300, 200), {1, 300, 200}},
+        {"small JPEG", small, small_upright_jpeg},
+        {"small JPEG stored turned", turned, {1, 200, 300}},
         {"small PNG", make_png(d.file("small.png"), 120, 90), {1, 120, 90}},
         {"large JPEG", make_jpeg(d.file("large.jpg"), kLargeWidth, kLargeHeight), {0, 0, 0}},
         {"large BMP", make_bmp(d.file("large.bmp"), kLargeWidth, kLargeHeight), {0, 0, 0}},
@@ -92,11 +104,11 @@ TEST(ReadFirst, IsWaitedForAndHandedOverOnce) {
     TempDir d;
     SystemCodec codec;
     ReadAhead ahead(codec);
-    const std::string path = make_jpeg(d.file("a.jpg"), 300, 200);
+    const std::string path = make_png(d.file("a.png"), 300, 200);
     ahead.read_first(path);
     const std::optional<Picture> picture = ahead.take(path);
     ASSERT_TRUE(picture.has_value());
-    EXPECT_EQ(kept_of(*picture), (Kept{1, 300, 200}));
+    EXPECT_EQ(kept_of(*picture), (Kept{1, 300, 200}));  // checked whole, so waited for
     ahead.wait_idle();
     EXPECT_TRUE(ahead.ready().empty());  // not read a second time
     EXPECT_FALSE(ahead.take(path).has_value());
@@ -142,12 +154,16 @@ TEST(ReadFirst, ANeighbourListDropsAFirstPictureNotTaken) {
     EXPECT_FALSE(ahead.take(first).has_value());
 }
 
-// Start-up shows a small picture from the decode its read kept, at the picture's own size.
+// Start-up shows the small picture it read first from the decode that read kept, at the
+// picture's own size.
 TEST(ReadFirst, StartUpShowsTheSmallPictureItReadWhole) {
-    StartedOn800x600 started;
-    const Picture shown = started.p.box().picture();
+    TempDir pictures;
+    const std::string path = make_png(pictures.file("a.png"), 800, 600);
+    Program p;
+    p.start_with(path);
+    const Picture shown = p.box().picture();
     EXPECT_EQ(kept_of(shown), (Kept{1, 800, 600}));
-    EXPECT_EQ(shown.encoded(), read_file(started.path));
+    EXPECT_EQ(shown.encoded(), read_file(path));
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ private:
 std::string make_jpeg(const std::string& path, int width, int height);
 std::string make_bmp(const std::string& path, int width, int height);
 std::string make_png(const std::string& path, int width, int height);
+// The JPEG's bytes with an EXIF block saying how it is to be turned to stand upright (1 to 8).
+std::string with_orientation(const std::string& jpeg, int orientation);
 // A file of exactly size bytes that is no picture.
 std::string make_junk(const std::string& path, size_t size);
 std::string read_file(const std::string& path);

@@ -33,6 +33,9 @@ public:
     // size where the format allows. Safe on any thread.
     virtual std::optional<Image> decode_part(std::string_view bytes, int reduction,
                                              const Bounds& part) = 0;
+    // Whether a part at the top of these bytes decodes without the rows below it (a JPEG stored
+    // upright), where other pictures are decoded whole for any part of them.
+    virtual bool decodes_top_alone(std::string_view) { return false; }
 
 protected:
     virtual std::optional<Image> decode_bytes(std::string_view bytes) = 0;

@@ -27,7 +27,7 @@ Picture read_checked(Codec& codec, const std::string& path, ChooseCheck choose_c
     Picture picture = Picture::from_encoded(std::move(*bytes));
     const std::optional<PixelSize> source = codec.measure_bytes(picture.encoded());
     if (!source) return {};
-    const Check check = choose_check(*source);
+    const Check check = choose_check(picture.encoded(), *source);
     std::optional<Image> image = codec.decode_part(picture.encoded(), check.reduction, check.part);
     if (!image || image->empty()) return {};
     if (check.keep) picture.attach_preview({std::make_shared<const Image>(std::move(*image)), check.reduction});
@@ -36,15 +36,19 @@ Picture read_checked(Codec& codec, const std::string& path, ChooseCheck choose_c
 }  // namespace
 
 Picture read_picture(Codec& codec, const std::string& path) {
-    return read_checked(codec, path, [](PixelSize source) {
-        if (static_cast<int64_t>(source.width) * source.height <= kDecodedWholeAtOnce) return Check{};
+    return read_checked(codec, path, [&codec](std::string_view bytes, PixelSize source) {
+        // Decoded whole anyway, a small picture keeps the decode; one whose top decodes alone
+        // is decoded by its box, where the user interface need not wait for it.
+        if (static_cast<int64_t>(source.width) * source.height <= kDecodedWholeAtOnce &&
+            !codec.decodes_top_alone(bytes))
+            return Check{};
         return Check{kLargestReduction, {0, 0, source.width, std::min(source.height, kCheckedRows)}, false};
     });
 }
 
 Picture read_picture_for_box(Codec& codec, const std::string& path, int box_width,
                              std::optional<PixelSize> screen) {
-    return read_checked(codec, path, [box_width, screen](PixelSize source) {
+    return read_checked(codec, path, [box_width, screen](std::string_view, PixelSize source) {
         const int width = std::max(box_width, 1);
         const PixelSize box{width, std::max(1, static_cast<int>(static_cast<int64_t>(width) * source.height / source.width))};
         const int64_t budget = screen ? whole_budget_beside_parts(box, *screen) : kWholeLevelBudget;

@@ -10,10 +10,11 @@
 namespace vellora {
 
 // The file as picture bytes when they decode to a picture of at least 1 × 1; empty otherwise.
-// A small picture is decoded whole, and keeps the decode, to be shown sharp at once. Of a larger
-// one only its top rows are decoded, at an eighth: a check that costs a few milliseconds at any
-// size (a JPEG decoder stops where the part ends), where decoding all of it takes a tenth of a
-// second at 24 megapixels. Its box decodes what it shows.
+// A small picture decoded whole for any part of it (not a JPEG) is checked by that decode, and
+// keeps it, to be shown sharp at once. Of any other only its top rows are decoded, at an eighth:
+// a check that costs a few milliseconds at any size (a JPEG decoder stops where the part ends),
+// where decoding all of it takes 20 ms at 2 megapixels and a tenth of a second at 24. Its box
+// decodes what it shows, while the window is being shown.
 Picture read_picture(Codec& codec, const std::string& path);
 
 // As read_picture, decoded whole at the size a box box_width wide shows, and keeping the decode:

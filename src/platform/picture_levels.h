@@ -18,8 +18,8 @@ inline constexpr int kLargestReduction = 8;
 // Picture files larger than this are refused as undecodable: no picture a person draws from is
 // that large, and reading one whole would cost as much memory.
 inline constexpr int64_t kLargestPictureFile = 512ll * 1024 * 1024;
-// Pictures up to this size are decoded whole when they are read, and before their box is first
-// drawn: it costs less than a frame or two, and they never show blurred first.
+// Pictures up to this size are decoded whole before their box is first drawn, when they are
+// read or (a JPEG) by the box: it costs less than a frame or two, and they never show blurred.
 inline constexpr int64_t kDecodedWholeAtOnce = 4'000'000;
 // The most pixels kept of a whole picture: 64 MB. A larger picture is kept smaller whole, and
 // sharp only where it is seen.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vellora {
 
@@ -24,7 +25,8 @@ uint32_t mix(uint32_t a, uint32_t b, double t) {
 double segment_distance(double px, double py, double ax, double ay, double bx, double by) {
     double dx = bx - ax, dy = by - ay;
     double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+    double ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
 }
 
 }  // namespace
@@ -48,15 +50,20 @@ Image logo(int size) {
     const uint32_t paper = argb(250, 248, 240), paper_edge = argb(200, 196, 186);
     const uint32_t lines = argb(150, 160, 175);
     const uint32_t wood = argb(240, 180, 60), lead = argb(60, 60, 60), tip = argb(230, 200, 160);
+    // The lines' waves depend on the column alone.
+    std::vector<double> waves(static_cast<size_t>(size));
+    for (int x = 0; x < size; ++x) waves[static_cast<size_t>(x)] = 0.55 + 0.08 * std::sin((x + 0.5) / n * 14.0);
     for (int y = 0; y < size; ++y) {
+        const double v = (y + 0.5) / n;
+        const uint32_t sky = mix(sky_top, sky_bottom, v);
         for (int x = 0; x < size; ++x) {
-            double u = (x + 0.5) / n, v = (y + 0.5) / n;
-            uint32_t c = mix(sky_top, sky_bottom, v);
+            double u = (x + 0.5) / n;
+            uint32_t c = sky;
             // the sheet of paper with a few sketched lines
             if (u > 0.14 && u < 0.86 && v > 0.1 && v < 0.9) {
                 bool edge = u < 0.16 || u > 0.84 || v < 0.12 || v > 0.88;
                 c = edge ? paper_edge : paper;
-                double wave = 0.55 + 0.08 * std::sin(u * 14.0);
+                double wave = waves[static_cast<size_t>(x)];
                 if (std::abs(v - wave) < 0.008 || std::abs(v - wave - 0.12) < 0.008) c = lines;
             }
             // the pencil, lying from the top right towards the bottom left
@@ -66,7 +73,7 @@ Image logo(int size) {
             else if (d < 0.055 * (0.52 - along) / 0.08 && along >= 0.44 && along < 0.49) c = tip;
             else if (d < 0.02 && along >= 0.49 && along < 0.52) c = lead;
             // the red dot in the corner
-            if (std::hypot(u - 0.8, v - 0.8) < 0.09) c = argb(255, 0, 0);
+            if ((u - 0.8) * (u - 0.8) + (v - 0.8) * (v - 0.8) < 0.09 * 0.09) c = argb(255, 0, 0);
             image.row(y)[x] = c;
         }
     }

@@ -81,7 +81,8 @@ WindowDef help_window_def() {
     ControlDef logo_box = control(图片框1, ControlKind::PictureBox, {32, 15, 40, 40});
     logo_box.parent = std::string(分组框1);
     logo_box.border = true;
-    logo_box.picture = Picture::from_image(logo(400));
+    // Four times the box: sharp on a 2x screen with text at twice its size, and quick to draw.
+    logo_box.picture = Picture::from_image(logo(160));
 
     ControlDef name = control(标签2, ControlKind::Label, {135, 26, 141, 24});
     name.parent = std::string(分组框1);

@@ -145,6 +145,15 @@ std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
     return image;
 }
 
+// A reader that clips as it decodes stops at the clip's last row (JPEG), unless the picture must
+// be turned upright first.
+bool QtCodec::decodes_top_alone(std::string_view bytes) {
+    ByteReader bytes_reader(bytes);
+    QImageReader& reader = bytes_reader.reader();
+    return reader.supportsOption(QImageIOHandler::ClipRect) &&
+           orientation(reader) == QImageIOHandler::TransformationNone;
+}
+
 std::optional<Image> QtCodec::decode_bytes(std::string_view bytes) { return decode_part(bytes, 1, {}); }
 
 Image QtCodec::scale(const Image& source, int w, int h) {

@@ -15,6 +15,7 @@ public:
     std::optional<PixelSize> measure_bytes(std::string_view bytes) override;
     std::optional<Image> decode_part(std::string_view bytes, int reduction,
                                      const Bounds& part) override;
+    bool decodes_top_alone(std::string_view bytes) override;
 
 protected:
     std::optional<Image> decode_bytes(std::string_view bytes) override;
