@@ -1,5 +1,8 @@
 #include "platform/background.h"
 
+#include <thread>
+#include <utility>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -17,6 +20,44 @@ void give_way_to_the_ui() {
     constexpr int kNiceness = 5;
     setpriority(PRIO_PROCESS, 0, kNiceness);
 #endif
+}
+
+std::shared_ptr<BackgroundDecode> BackgroundDecode::start(Codec& codec, Picture picture, int reduction,
+                                                          std::function<void()> done) {
+    auto decode = std::make_shared<BackgroundDecode>(reduction);
+    // Detached: the thread keeps what it works on alive, and nobody waits for it to end.
+    std::thread([&codec, picture = std::move(picture), decode, done = std::move(done)] {
+        give_way_to_the_ui();
+        std::optional<Image> image = codec.decode_part(picture.encoded(), decode->reduction_, {});
+        {
+            std::lock_guard lock(decode->mutex_);
+            decode->image_ = std::move(image);
+            decode->done_ = true;
+        }
+        decode->finished_.notify_all();
+        if (done) done();
+    }).detach();
+    return decode;
+}
+
+bool BackgroundDecode::wait_until(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(mutex_);
+    return finished_.wait_until(lock, until, [this] { return done_; });
+}
+
+void BackgroundDecode::wait() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return done_; });
+}
+
+bool BackgroundDecode::done() {
+    std::lock_guard lock(mutex_);
+    return done_;
+}
+
+std::optional<Image> BackgroundDecode::take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(image_, std::nullopt);
 }
 
 }  // namespace vellora

@@ -1,10 +1,46 @@
 // Work done in the background, behind what the user sees.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/codec.h"
+#include "platform/image.h"
+
 namespace vellora {
 
 // The calling thread runs at a lower priority from now on: a frame being drawn, or a key being
 // handled, never waits behind a decode for a processor.
 void give_way_to_the_ui();
+
+// A picture decoded whole at 1/reduction on a thread of its own, which gives way to the user
+// interface. Whoever started it takes the decode on their own thread once it is done; one
+// dropped unfinished is dropped with its decode when that comes. The codec outlives it.
+class BackgroundDecode {
+public:
+    // Starts the decode; done is called on the decoding thread when it is over.
+    static std::shared_ptr<BackgroundDecode> start(Codec& codec, Picture picture, int reduction,
+                                                   std::function<void()> done);
+    int reduction() const { return reduction_; }
+    // Whether it is done, waiting for it until then.
+    bool wait_until(std::chrono::steady_clock::time_point until);
+    void wait();
+    bool done();
+    // The decode, once done; nullopt while it runs or when the picture did not decode. Taken once.
+    std::optional<Image> take();
+
+    explicit BackgroundDecode(int reduction) : reduction_(reduction) {}
+
+private:
+    const int reduction_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+    std::optional<Image> image_;
+};
 
 }  // namespace vellora

@@ -26,6 +26,9 @@ constexpr COLORREF kWindowGrey = RGB(240, 240, 240);
 constexpr int kFontPixels = 12;          // at 96 dpi
 constexpr int kGroupFrameOffset = 6;     // the etched frame starts this far below a group's top
 constexpr UINT kSessionEnds = WM_APP + 1;
+constexpr UINT kPictureDecoded = WM_APP + 2;
+// Nothing a box shows may hold the user up for longer than this.
+constexpr std::chrono::milliseconds kLongestWait{100};
 // How long the console's handler gives the user-interface thread to end the process.
 constexpr DWORD kSessionEndWaitMs = 5000;
 
@@ -495,14 +498,33 @@ std::optional<std::string> Win32Surface::run_open_dialog(const ControlDef& dialo
     return narrow(buffer.c_str());
 }
 
-// A JPEG decodes reduced to what covers the box, within a budget for the whole picture; a box
-// grown past what is decoded decodes it again, finer.
-void Win32Surface::decode_to_cover(PictureCache& cache, int width, int height) {
+// A JPEG decodes reduced to what covers the box, within a budget for the whole picture, on a
+// thread of its own; a box grown past what is decoded decodes it again, finer. Meanwhile the box
+// shows what it has. With nothing to show, a paint waits for the decode until `until`; a
+// snapshot waits for it.
+void Win32Surface::decode_to_cover(WindowId id, PictureCache& cache, int width, int height,
+                                   std::chrono::steady_clock::time_point until) {
     if (cache.source.width <= 0 || cache.picture.image()) return;
+    take_decode(cache);
     const int needed = whole_reduction(cache.source, {width, height});
     if (cache.reduction != 0 && needed >= cache.reduction) return;
-    std::optional<Image> decoded = codec_.decode_part(cache.picture.encoded(), needed, {});
-    cache.reduction = needed;  // a failed decode is not tried again for this size
+    if (!cache.decoding || cache.decoding->reduction() > needed) {
+        HWND hwnd = live(id).hwnd;
+        cache.decoding = BackgroundDecode::start(codec_, cache.picture, needed,
+                                                 [hwnd] { PostMessageW(hwnd, kPictureDecoded, 0, 0); });
+    }
+    if (snapshotting_)
+        cache.decoding->wait();
+    else if (cache.levels.empty())
+        cache.decoding->wait_until(until);
+    take_decode(cache);
+}
+
+void Win32Surface::take_decode(PictureCache& cache) {
+    if (!cache.decoding || !cache.decoding->done()) return;
+    std::optional<Image> decoded = cache.decoding->take();
+    cache.reduction = cache.decoding->reduction();  // a failed decode is not tried again for this size
+    cache.decoding.reset();
     if (!decoded) return;
     cache.levels.clear();
     cache.levels.push_back(std::move(*decoded));
@@ -517,7 +539,7 @@ void Win32Surface::paint_picture(WindowId id, size_t index, HDC dc, const RECT& 
         draw_image(dc, cache.frames[cache.frame].image, box.left, box.top, w, h);
         return;
     }
-    decode_to_cover(cache, w, h);
+    decode_to_cover(id, cache, w, h, std::chrono::steady_clock::now() + kLongestWait);
     if (cache.levels.empty()) return;
     RECT client;
     GetClientRect(live(id).hwnd, &client);
@@ -837,6 +859,9 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
         }
         case WM_ERASEBKGND:
             return 1;
+        case kPictureDecoded:
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
         case WM_DROPFILES: {
             std::vector<std::string> files = dropped_files(reinterpret_cast<HDROP>(w));
             DragFinish(reinterpret_cast<HDROP>(w));

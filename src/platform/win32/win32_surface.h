@@ -11,12 +11,14 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/background.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
 #include "platform/win32/wic_codec.h"
@@ -57,6 +59,7 @@ private:
         PixelSize source;
         int reduction = 0;          // of levels.front(); 0 while nothing is decoded
         std::vector<Image> levels;  // the picture decoded reduced to cover the box, then halves
+        std::shared_ptr<BackgroundDecode> decoding;  // a finer decode on its way
         Image scaled;
         std::vector<WicCodec::Frame> frames;
         size_t frame = 0;
@@ -86,7 +89,9 @@ private:
     void paint(WindowId id, HDC dc);
     void paint_picture(WindowId id, size_t index, HDC dc, const RECT& box);
     void paint_picture_with_aids(WindowId id, size_t index, HDC dc, const RECT& box);
-    void decode_to_cover(PictureCache& cache, int width, int height);
+    void decode_to_cover(WindowId id, PictureCache& cache, int width, int height,
+                         std::chrono::steady_clock::time_point until);
+    static void take_decode(PictureCache& cache);
     void set_picture(WindowId id, size_t index);
     void place(WindowId id);
     void report_system_placement(WindowId id);
