@@ -13,6 +13,10 @@
 
 namespace vellora {
 
+// Nothing a picture box shows may hold the user up for longer than this: a paint waits no
+// longer for a decode.
+inline constexpr std::chrono::milliseconds kLongestPaintWait{100};
+
 // The calling thread runs at a lower priority from now on: a frame being drawn, or a key being
 // handled, never waits behind a decode for a processor.
 void give_way_to_the_ui();

@@ -333,9 +333,7 @@ void PictureView::moveEvent(QMoveEvent*) {
 }
 
 void PictureView::paintEvent(QPaintEvent* event) {
-    // Nothing the box shows may hold the user up for longer than this.
-    constexpr std::chrono::milliseconds kLongestWait{100};
-    const auto until = std::chrono::steady_clock::now() + kLongestWait;
+    const auto until = std::chrono::steady_clock::now() + kLongestPaintWait;
     // A window larger than the screen (a big picture at its own size) is mostly off it: drawing
     // only what shows keeps a frame in proportion to the screen, not to the picture.
     const QRegion area = drawing_all_ ? event->region() : event->region() & visible_region();

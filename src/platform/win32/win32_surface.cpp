@@ -27,8 +27,6 @@ constexpr int kFontPixels = 12;          // at 96 dpi
 constexpr int kGroupFrameOffset = 6;     // the etched frame starts this far below a group's top
 constexpr UINT kSessionEnds = WM_APP + 1;
 constexpr UINT kPictureDecoded = WM_APP + 2;
-// Nothing a box shows may hold the user up for longer than this.
-constexpr std::chrono::milliseconds kLongestWait{100};
 // How long the console's handler gives the user-interface thread to end the process.
 constexpr DWORD kSessionEndWaitMs = 5000;
 
@@ -539,7 +537,7 @@ void Win32Surface::paint_picture(WindowId id, size_t index, HDC dc, const RECT& 
         draw_image(dc, cache.frames[cache.frame].image, box.left, box.top, w, h);
         return;
     }
-    decode_to_cover(id, cache, w, h, std::chrono::steady_clock::now() + kLongestWait);
+    decode_to_cover(id, cache, w, h, std::chrono::steady_clock::now() + kLongestPaintWait);
     if (cache.levels.empty()) return;
     RECT client;
     GetClientRect(live(id).hwnd, &client);
