@@ -1,7 +1,9 @@
 // Reading picture files: the check each one passes, what of its decode is kept, and the picture
 // start-up shows, read while the windows are made.
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 #include "platform/picture_file.h"
 #include "platform/picture_levels.h"
@@ -26,11 +28,11 @@ struct Kept {
 std::ostream& operator<<(std::ostream& out, const Kept& k) {
     return out << "1/" << k.reduction << " " << k.width << "x" << k.height;
 }
-Kept kept_of(const Picture& picture) {
-    const Picture::Preview& preview = picture.preview();
+Kept kept_of(const Picture::Preview& preview) {
     if (!preview.image) return {0, 0, 0};
     return {preview.reduction, preview.image->width, preview.image->height};
 }
+Kept kept_of(const Picture& picture) { return kept_of(picture.preview()); }
 
 // A picture decoded whole for any part of it is checked by that decode when it is small, and
 // keeps it. A JPEG stored upright decodes its top rows alone: with Qt its box decodes it while
@@ -73,15 +75,15 @@ TEST(PictureFile, WhatIsNoPictureIsRefusedAtAnySize) {
     EXPECT_TRUE(read_picture(codec, make_junk(d.file("junk.jpg"), 5'000'000)).empty());
     EXPECT_TRUE(read_picture(codec, make_junk(d.file("tiny.jpg"), 600)).empty());
     EXPECT_TRUE(read_picture(codec, d.file("missing.jpg")).empty());
-    EXPECT_TRUE(read_picture_for_box(codec, make_junk(d.file("junk2.jpg"), 5'000'000), 400).empty());
+    EXPECT_FALSE(decode_for_box(codec, std::string(5'000'000, 'x'), {}, 400));
 }
 
-// Read ahead for a box, a picture keeps the decode the box shows: covering the box, within the
-// budget of a whole picture.
-TEST(PictureFile, ReadForABoxKeepsTheDecodeThatCoversIt) {
+// Read ahead for a box, a picture is decoded as the box shows it: covering the box, within the
+// budget of a whole picture. A decode kept already that is as fine is kept as it is.
+TEST(PictureFile, DecodedForABoxCoveringIt) {
     TempDir d;
     SystemCodec codec;
-    const std::string path = make_jpeg(d.file("a.jpg"), 800, 600);
+    const std::string bytes = read_file(make_jpeg(d.file("a.jpg"), 800, 600));
     const struct {
         int box_width;
         Kept kept;
@@ -94,8 +96,18 @@ TEST(PictureFile, ReadForABoxKeepsTheDecodeThatCoversIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box_width);
-        EXPECT_EQ(kept_of(read_picture_for_box(codec, path, c.box_width)), c.kept);
+        const std::optional<Picture::Preview> decode = decode_for_box(codec, bytes, {}, c.box_width);
+        ASSERT_TRUE(decode);
+        EXPECT_EQ(kept_of(*decode), c.kept);
     }
+    const std::optional<Picture::Preview> half = decode_for_box(codec, bytes, {}, 400);
+    ASSERT_TRUE(half);
+    for (int box_width : {400, 150}) {
+        const std::optional<Picture::Preview> again = decode_for_box(codec, bytes, *half, box_width);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->image, half->image) << box_width;
+    }
+    EXPECT_EQ(kept_of(*decode_for_box(codec, bytes, *half, 800)), (Kept{1, 800, 600}));
 }
 
 // The picture read first is read at once, without the wait neighbours get; asking for it while
@@ -164,6 +176,73 @@ TEST(ReadFirst, StartUpShowsTheSmallPictureItReadWhole) {
     const Picture shown = p.box().picture();
     EXPECT_EQ(kept_of(shown), (Kept{1, 800, 600}));
     EXPECT_EQ(shown.encoded(), read_file(path));
+}
+
+// A codec whose check of a neighbour waits for the test's word, so that a step can come while
+// the neighbour is being read.
+class HeldCodec : public SystemCodec {
+public:
+    bool decodes_top_alone(std::string_view bytes) override {
+        std::unique_lock lock(mutex_);
+        reading_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return let_go_; });
+        return SystemCodec::decodes_top_alone(bytes);
+    }
+    void wait_for_a_read() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return reading_; });
+    }
+    void let_go() {
+        std::lock_guard lock(mutex_);
+        let_go_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reading_ = false, let_go_ = false;
+};
+
+// A step onto a neighbour being read waits for that read and takes it over, checked, before it
+// is decoded for the box: its box decodes it.
+TEST(ReadAhead, AStepTakesOverANeighbourBeingRead) {
+    TempDir d;
+    const std::string path = make_jpeg(d.file("a.jpg"), 400, 300);
+    HeldCodec codec;
+    ReadAhead ahead(codec);
+    ahead.read({path}, 400);
+    codec.wait_for_a_read();
+    auto taken = std::async(std::launch::async, [&] { return ahead.take(path); });
+    EXPECT_EQ(taken.wait_for(200ms), std::future_status::timeout);  // still being read
+    codec.let_go();
+    const std::optional<Picture> picture = taken.get();
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->encoded(), read_file(path));
+#ifdef _WIN32
+    EXPECT_EQ(kept_of(*picture), (Kept{1, 400, 300}));  // WIC decodes a JPEG whole to check it
+#else
+    EXPECT_EQ(kept_of(*picture), (Kept{0, 0, 0}));  // checked by its top rows
+#endif
+}
+
+// A neighbour decoded whole for any part of it is checked by its decode for the box: one that
+// decodes no further than its header is not handed over, and a step reads it itself.
+TEST(ReadAhead, ANeighbourCheckedByItsDecodeThatFailsIsNotHandedOver) {
+    TempDir d;
+    const std::string good = make_png(d.file("good.png"), 300, 200);
+    const std::string cut = d.file("cut.png");
+    write_file(cut, read_file(good).substr(0, read_file(good).size() - 40));
+    SystemCodec codec;
+    ReadAhead ahead(codec);
+    ahead.read({cut, good}, 150);
+    ahead.wait_idle();
+    EXPECT_EQ(ahead.ready(), std::vector<std::string>{good});
+    EXPECT_FALSE(ahead.take(cut).has_value());
+    const std::optional<Picture> picture = ahead.take(good);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(kept_of(*picture), (Kept{2, 150, 100}));
 }
 
 }  // namespace

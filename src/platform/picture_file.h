@@ -3,23 +3,29 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/codec.h"
 #include "platform/image.h"
 
 namespace vellora {
 
-// The file as picture bytes when they decode to a picture of at least 1 × 1; empty otherwise.
+// The picture in these bytes when they decode to a picture of at least 1 × 1; empty otherwise.
 // A small picture decoded whole for any part of it (not a JPEG) is checked by that decode, and
 // keeps it, to be shown sharp at once. Of any other only its top rows are decoded, at an eighth:
 // a check that costs a few milliseconds at any size (a JPEG decoder stops where the part ends),
 // where decoding all of it takes 20 ms at 2 megapixels and a tenth of a second at 24. Its box
 // decodes what it shows, while the window is being shown.
+Picture checked_picture(Codec& codec, Picture picture);
+
+// The file as picture bytes, checked (checked_picture).
 Picture read_picture(Codec& codec, const std::string& path);
 
-// As read_picture, decoded whole at the size a box box_width wide shows, and keeping the decode:
-// within the memory a whole picture may take, or beside parts on a screen of this size.
-Picture read_picture_for_box(Codec& codec, const std::string& path, int box_width,
-                             std::optional<PixelSize> screen = {});
+// The whole picture as a box box_width wide shows it: within the memory a whole picture may
+// take, or beside parts on a screen of this size. The decode kept already when that is as
+// fine; none when the bytes do not decode.
+std::optional<Picture::Preview> decode_for_box(Codec& codec, std::string_view bytes,
+                                               const Picture::Preview& kept, int box_width,
+                                               std::optional<PixelSize> screen = {});
 
 }  // namespace vellora

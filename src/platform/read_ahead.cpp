@@ -3,15 +3,18 @@
 #include <algorithm>
 
 #include "platform/background.h"
+#include "platform/files.h"
 #include "platform/picture_file.h"
+#include "platform/picture_levels.h"
 
 namespace vellora {
 
 namespace fs = std::filesystem;
 
 namespace {
-// Reading waits this long after it was asked for: the picture just shown is being decoded then,
-// and no one steps on faster than that.
+// Decoding waits this long after it was asked for: the picture just shown is being decoded then,
+// and no one steps on faster than that. Reading and checking start at once: a step that comes
+// sooner takes the read over rather than reading the file a second time.
 constexpr std::chrono::milliseconds kPatience{300};
 
 fs::path native(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
@@ -57,7 +60,7 @@ void ReadAhead::read(std::vector<std::string> paths, int box_width, std::optiona
         box_width_ = box_width;
         screen_ = screen;
         asked_ = std::chrono::steady_clock::now();
-        std::erase_if(ready_, [this](const Entry& e) { return !listed(wanted_, e.path); });
+        std::erase_if(read_, [this](const Entry& e) { return !listed(wanted_, e.path); });
         std::erase_if(failed_, [this](const std::string& p) { return !listed(wanted_, p); });
     }
     changed_.notify_all();
@@ -65,14 +68,15 @@ void ReadAhead::read(std::vector<std::string> paths, int box_width, std::optiona
 
 std::optional<Picture> ReadAhead::take(const std::string& path) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopping_ || path != first_ || !(first_pending() || reading_ == path); });
+    changed_.wait(lock, [&] { return stopping_ || !(reading_ == path || (path == first_ && first_pending())); });
     if (path == first_) first_.clear();
-    auto it = std::find_if(ready_.begin(), ready_.end(), [&](const Entry& e) { return e.path == path; });
-    if (it == ready_.end()) return std::nullopt;
+    auto it = std::find_if(read_.begin(), read_.end(), [&](const Entry& e) { return e.path == path; });
+    if (it == read_.end()) return std::nullopt;
     Entry entry = std::move(*it);
-    ready_.erase(it);
+    read_.erase(it);  // a decode of it under way is dropped when it ends
+    lock.unlock();
     if (stamp_of(path) != entry.stamp) return std::nullopt;
-    return entry.picture;
+    return entry.checked ? entry.picture : checked_picture(codec_, entry.picture);
 }
 
 std::vector<std::string> ReadAhead::wanted() const {
@@ -83,65 +87,104 @@ std::vector<std::string> ReadAhead::wanted() const {
 std::vector<std::string> ReadAhead::ready() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> paths;
-    for (const Entry& e : ready_) paths.push_back(e.path);
+    for (const Entry& e : read_)
+        if (e.decoded) paths.push_back(e.path);
     return paths;
 }
 
 void ReadAhead::wait_idle() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !reading_ && !next_to_read(); });
+    changed_.wait(lock, [this] { return !reading_ && !decoding_ && !next_to_read() && !next_to_decode(); });
 }
 
-bool ReadAhead::done(const std::string& path) const {
+bool ReadAhead::read_already(const std::string& path) const {
     return listed(failed_, path) ||
-           std::any_of(ready_.begin(), ready_.end(), [&](const Entry& e) { return e.path == path; });
+           std::any_of(read_.begin(), read_.end(), [&](const Entry& e) { return e.path == path; });
 }
 
 std::optional<std::string> ReadAhead::next_to_read() const {
     if (first_pending()) return first_;
     for (const std::string& path : wanted_)
-        if (!done(path)) return path;
+        if (!read_already(path)) return path;
     return std::nullopt;
+}
+
+ReadAhead::Entry* ReadAhead::next_to_decode() {
+    for (const std::string& path : wanted_)
+        for (Entry& e : read_)
+            if (e.path == path && !e.decoded) return &e;
+    return nullptr;
 }
 
 void ReadAhead::work() {
     bool giving_way = false;
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || next_to_read(); });
+        changed_.wait(lock, [this] { return stopping_ || next_to_read() || next_to_decode(); });
         if (stopping_) return;
-        // Neighbours wait a while; the picture start-up shows is wanted now.
-        if (!first_pending()) {
-            if (changed_.wait_until(lock, asked_ + kPatience, [this] { return stopping_ || first_pending(); })) {
-                if (stopping_) return;
-            } else if (std::chrono::steady_clock::now() < asked_ + kPatience || !next_to_read()) {
-                continue;
-            }
-        }
-        const std::string path = *next_to_read();
-        const bool first = path == first_;
+        const std::optional<std::string> to_read = next_to_read();
         // The picture start-up shows is waited for; neighbours give way (for good: a thread
         // cannot take its priority back).
-        if (!first && !giving_way) {
+        if (!giving_way && !(to_read && *to_read == first_)) {
             give_way_to_the_ui();
             giving_way = true;
         }
-        const int box_width = box_width_;
-        const std::optional<PixelSize> screen = screen_;
-        reading_ = path;
-        lock.unlock();
-        const std::optional<Stamp> stamp = stamp_of(path);
-        Picture picture = first ? read_picture(codec_, path) : read_picture_for_box(codec_, path, box_width, screen);
-        lock.lock();
-        reading_.reset();
-        if (first ? path == first_ : listed(wanted_, path) && box_width == box_width_ && screen == screen_) {
-            if (picture.empty() || !stamp)
-                failed_.push_back(path);
-            else
-                ready_.push_back({path, *stamp, picture});
+        if (to_read) {
+            read_one(lock, *to_read);
+        } else if (std::chrono::steady_clock::now() < asked_ + kPatience) {
+            changed_.wait_until(lock, asked_ + kPatience, [this] { return stopping_ || next_to_read(); });
+        } else {
+            decode_one(lock, *next_to_decode());
         }
         changed_.notify_all();
     }
+}
+
+void ReadAhead::read_one(std::unique_lock<std::mutex>& lock, const std::string& path) {
+    const bool first = path == first_;
+    reading_ = path;
+    lock.unlock();
+    const std::optional<Stamp> stamp = stamp_of(path);
+    Picture picture;
+    bool checked = true;
+    if (std::optional<Bytes> bytes = read_file_within(path, kLargestPictureFile)) {
+        picture = Picture::from_encoded(std::move(*bytes));
+        // A neighbour decoded whole for any part is checked by the decode for its box, later.
+        checked = first || codec_.decodes_top_alone(picture.encoded());
+        if (checked)
+            picture = checked_picture(codec_, std::move(picture));
+        else if (!codec_.measure_bytes(picture.encoded()))
+            picture = Picture();
+    }
+    lock.lock();
+    reading_.reset();
+    if (first ? path != first_ : !listed(wanted_, path)) return;
+    if (picture.empty() || !stamp)
+        failed_.push_back(path);
+    else
+        read_.push_back({path, *stamp, picture, checked, first});  // the first is shown as read
+}
+
+void ReadAhead::decode_one(std::unique_lock<std::mutex>& lock, const Entry& entry) {
+    const Picture picture = entry.picture;
+    const Picture::Preview kept = picture.preview();
+    const int box_width = box_width_;
+    const std::optional<PixelSize> screen = screen_;
+    decoding_ = entry.path;
+    lock.unlock();
+    std::optional<Picture::Preview> preview = decode_for_box(codec_, picture.encoded(), kept, box_width, screen);
+    lock.lock();
+    decoding_.reset();
+    // Taken meanwhile, or asked for another box: not this decode's to keep.
+    auto it = std::find_if(read_.begin(), read_.end(), [&](const Entry& e) { return e.picture.same_as(picture); });
+    if (it == read_.end() || box_width != box_width_ || screen != screen_) return;
+    if (!preview && !it->checked) {
+        failed_.push_back(it->path);
+        read_.erase(it);
+        return;
+    }
+    if (preview && preview->image != kept.image) it->picture.attach_preview(std::move(*preview));
+    it->checked = it->decoded = true;
 }
 
 }  // namespace vellora

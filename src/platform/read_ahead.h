@@ -1,7 +1,7 @@
 // Pictures read ahead in the background: the picture start-up will show, read while the windows
-// are made, and the neighbours of the picture shown, read, checked and decoded at the size they
-// will be shown, so that stepping to one shows it at once. Work on a picture no longer asked for
-// stops being kept; a file changed since it was read is read again.
+// are made, and the neighbours of the picture shown, read and checked at once and decoded a
+// while later at the size they will be shown, so that stepping to one shows it at once. Work on
+// a picture no longer asked for stops being kept; a file changed since it was read is read again.
 #pragma once
 
 #include <chrono>
@@ -31,12 +31,11 @@ public:
     // Reads these ahead, in this order, for a box box_width wide (beside parts on a screen of
     // this size, where one is given); the rest is dropped, the picture read first included.
     void read(std::vector<std::string> paths, int box_width, std::optional<PixelSize> screen = {});
-    // The picture read ahead for path when it is ready and its file unchanged; it is handed over.
-    // The picture read first is waited for while it is being read: it is done sooner than read
-    // again. A neighbour is not: read for a box, all of it is decoded, where a reader that takes
-    // it over only checks its top rows.
+    // The picture read ahead for path when it has been read and its file is unchanged, decoded
+    // for its box or not yet; it is handed over. A picture being read is waited for: it is done
+    // sooner than read again. An empty picture: the file holds none.
     std::optional<Picture> take(const std::string& path);
-    // The paths asked for, and those of them ready.
+    // The paths asked for, and those of them read and decoded for their box.
     std::vector<std::string> wanted() const;
     std::vector<std::string> ready() const;
     // Until nothing asked for is left to read.
@@ -52,26 +51,32 @@ private:
         std::string path;
         Stamp stamp;
         Picture picture;
+        bool checked = false;  // a picture decoded whole for any part is checked by its box's decode
+        bool decoded = false;  // for the box asked for
     };
 
     static std::optional<Stamp> stamp_of(const std::string& path);
     // With the lock held:
-    bool done(const std::string& path) const;
-    bool first_pending() const { return !first_.empty() && !done(first_); }
+    bool read_already(const std::string& path) const;
+    bool first_pending() const { return !first_.empty() && !read_already(first_); }
     std::optional<std::string> next_to_read() const;
+    Entry* next_to_decode();
+    void read_one(std::unique_lock<std::mutex>& lock, const std::string& path);
+    void decode_one(std::unique_lock<std::mutex>& lock, const Entry& entry);
     void work();
 
     Codec& codec_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> wanted_;
-    std::vector<Entry> ready_;
+    std::vector<Entry> read_;
     std::vector<std::string> failed_;  // no picture: not tried again while asked for
     std::string first_;
     int box_width_ = 0;
     std::optional<PixelSize> screen_;
     std::chrono::steady_clock::time_point asked_;  // when read() was called last
     std::optional<std::string> reading_;
+    std::optional<std::string> decoding_;
     bool stopping_ = false;
     std::thread worker_;
 };
