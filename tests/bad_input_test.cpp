@@ -239,6 +239,7 @@ TEST(BadInput, PicturesGoneWhileOpenAskForAPicture) {
         const std::string b = make_jpeg(folder + kPathSeparator + "b.jpg", 80, 60);
         Program p;
         p.start_with(a);
+        p.rt.wait_for_read_ahead();  // on Windows a file still open stays listed, though deleted
         if (whole_folder)
             fs::remove_all(as_path(folder));
         else

@@ -340,6 +340,7 @@ TEST(Folder, DeletedListedFileOpensTheDialogPresetWithIt) {
     p.start_with(album.path(1));
     const Picture shown = p.box().picture();
     const std::array<int, 2> size{p.window().width(), p.window().height()};
+    p.rt.wait_for_read_ahead();  // on Windows a file still open stays listed, though deleted
     fs::remove(album.path(2));
 
     p.surface.press_key(PictureWindow, kKeyRight);  // the dialog is cancelled

@@ -138,8 +138,6 @@ std::optional<std::string> MemorySurface::run_open_dialog(const ControlDef& dial
     return answer;
 }
 
-// The window as it would look: background, then each visible picture box or board back to
-// front, pictures stretched to their boxes, one-pixel borders on top.
 void MemorySurface::after_painted(WindowId, std::function<void()> task) {
     if (holding_paints_)
         after_paint_.push_back(std::move(task));
@@ -166,6 +164,8 @@ void MemorySurface::paint() {
     for (auto& task : tasks) task();
 }
 
+// The window as it would look: background, then each visible picture box or board back to
+// front, pictures stretched to their boxes, one-pixel borders on top.
 Image MemorySurface::snapshot(WindowId id) {
     const WindowState* s = rt_->state(id);
     if (!s) return {};
