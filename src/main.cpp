@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     // The picture is read and decoded while the rest starts. Qt's image readers need the
     // application to exist first.
     vellora::read_start_picture_ahead(state);
+    vellora::join_session_bus_ahead();
     surface.set_text_scale(text_scale(user_scale));
     vellora::build_program(state);
     vellora::end_session_on_signals_and_display_loss(runtime);

@@ -1,10 +1,12 @@
 #include "platform/qt/session.h"
 
+#include <QDBusConnection>
 #include <QSocketNotifier>
 #include <xcb/xcb.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,6 +34,11 @@ bool x_display_reachable() {
     const bool reachable = xcb_connection_has_error(c) == 0;
     xcb_disconnect(c);
     return reachable;
+}
+
+// The process ends with _Exit, so the thread is never waited for.
+void join_session_bus_ahead() {
+    std::thread([] { QDBusConnection::sessionBus(); }).detach();
 }
 
 void end_session_on_signals_and_display_loss(Runtime& rt) {
