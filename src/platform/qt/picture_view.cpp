@@ -61,6 +61,13 @@ QRectF in_box(const Bounds& part, PixelSize source, QSize box) {
     const double sy = static_cast<double>(box.height()) / source.height;
     return QRectF(part.left * sx, part.top * sy, part.width * sx, part.height * sy);
 }
+
+// The pixels rect covers whole.
+QRect pixels_within(const QRectF& rect) {
+    const QPoint top_left(static_cast<int>(std::ceil(rect.left())), static_cast<int>(std::ceil(rect.top())));
+    const QPoint end(static_cast<int>(std::floor(rect.right())), static_cast<int>(std::floor(rect.bottom())));
+    return QRect(top_left, QSize(end.x() - top_left.x(), end.y() - top_left.y()));
+}
 }  // namespace
 
 ScaledPicture::ScaledPicture(QImage full) { levels_.push_back(std::move(full)); }
@@ -356,9 +363,14 @@ void PictureView::paintEvent(QPaintEvent* event) {
     } else {
         // A snapshot takes the picture as it is: the aids are the screen's alone.
         const int value_levels = drawing_all_ ? 0 : aids_.value_levels;
+        const QRectF sharp = detail_.empty() ? QRectF() : in_box(detail_.part, source_, size());
+        // Where an opaque sharp part covers whole pixels, the whole picture beneath it would be
+        // drawn for nothing: on a big picture that is most of the frame's time.
+        if (!sharp.isEmpty() && detail_.image.opaque())
+            painter.setClipRegion(area - pixels_within(sharp));
         draw_stretched(painter, QRectF(rect()), whole_.image, value_levels);
-        if (!detail_.empty())
-            draw_stretched(painter, in_box(detail_.part, source_, size()), detail_.image, value_levels);
+        painter.setClipRegion(area);
+        if (!sharp.isEmpty()) draw_stretched(painter, sharp, detail_.image, value_levels);
     }
     if (!drawing_all_) draw_grid(painter, aids_.grid, size());
     if (border_) {
