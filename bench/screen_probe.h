@@ -1,5 +1,5 @@
 // What the whole-program tools of tools/bench.sh read off the screen: the colour of one pixel,
-// and the time since a moment.
+// the viewer's window, and the time since a moment.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <sys/types.h>
 
 namespace vellora::probe {
 
@@ -23,6 +26,40 @@ inline bool colour_at(xcb_connection_t* c, xcb_window_t root, int x, int y, Colo
                                             : p[0] > 150 && p[1] < 100 && p[2] < 100;
     free(reply);
     return seen;
+}
+
+inline xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    free(reply);
+    return a;
+}
+
+inline std::optional<uint32_t> cardinal(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::optional<uint32_t> value;
+    if (reply && xcb_get_property_value_length(reply) == 4)
+        value = *static_cast<uint32_t*>(xcb_get_property_value(reply));
+    free(reply);
+    return value;
+}
+
+// The managed window of the process: the window manager lists the windows it manages.
+inline std::optional<xcb_window_t> window_of(xcb_connection_t* c, xcb_window_t root, pid_t pid) {
+    const xcb_atom_t clients = atom(c, "_NET_CLIENT_LIST"), wm_pid = atom(c, "_NET_WM_PID");
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, clients, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+    std::optional<xcb_window_t> found;
+    if (reply) {
+        const auto* windows = static_cast<xcb_window_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < count && !found; ++i)
+            if (cardinal(c, windows[i], wm_pid) == static_cast<uint32_t>(pid)) found = windows[i];
+    }
+    free(reply);
+    return found;
 }
 
 using Clock = std::chrono::steady_clock;

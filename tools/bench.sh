@@ -76,12 +76,26 @@ measure_block() {  # picture: appends "<longest ms> <pings>" to $work/block-<pic
   sleep 0.3
 }
 
+# One wheel step on the 24 MP picture until the window has settled: its last drawing, sharp
+# parts decoded anew included. Button 4 turns away from the user (smaller), 5 toward (larger);
+# 55 steps away first make the window 1600 wide, inside the screen.
+wheel_cases="own-smaller:4:0 own-larger:5:0 fitted-smaller:4:55"
+measure_wheel() {  # case button before: appends "<drawn ms> <settled ms> <widths>" to $work/wheel-<case>
+  printf '%s' "$work/24mp/a.jpg" > "$work/program/上次文件.txt"
+  "$root/build/wheel_settle" "$2" "$3" 100 100 "$work/program/vellora" 2>/dev/null >> "$work/wheel-$1"
+  sleep 0.3
+}
+
 for _ in $(seq "$rounds"); do
   for entry in $sizes; do
     for viewer in vellora feh; do measure "$viewer" "${entry%%:*}"; done
     measure_block "${entry%%:*}"
   done
   measure vellora crowded
+  for entry in $wheel_cases; do
+    IFS=: read -r name button before <<< "$entry"
+    measure_wheel "$name" "$button" "$before"
+  done
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -112,4 +126,9 @@ for entry in $sizes; do
   picture=${entry%%:*}
   v=$(cut -d' ' -f1 "$work/block-$picture" | median)
   printf '  %-7s %-40s %10s %10s %7.2fx\n' "$picture" "longest wait for the UI, step at once, ms" "$v" "goal: 100" "$(awk -v a="$v" 'BEGIN { print a / 100 }')"
+done
+for entry in $wheel_cases; do
+  name=${entry%%:*}
+  v=$(cut -d' ' -f2 "$work/wheel-$name" | median)
+  printf '  %-7s %-40s %10s %10s %7.2fx\n' 24mp "wheel step -> settled, $name, ms" "$v" "goal: 50" "$(awk -v a="$v" 'BEGIN { print a / 50 }')"
 done
