@@ -439,6 +439,21 @@ TEST(FolderReadAhead, NeighboursAreReadAheadAndAStepMovesOn) {
     EXPECT_EQ(p.rt.read_ahead_state().ready(), (Paths{album.path(1), album.path(2)}));
 }
 
+// The new neighbours are asked for once the step is on the screen: reading them does not compete
+// with the step's own frame.
+TEST(FolderReadAhead, AStepAsksForItsNeighboursOnceItIsPainted) {
+    Album album;
+    Program p;
+    p.start_with(album.path(2));
+    using Paths = std::vector<std::string>;
+    p.surface.hold_paints(true);
+    p.surface.press_key(PictureWindow, kKeyRight);
+    ASSERT_EQ(p.s.current_path, album.path(3));
+    EXPECT_EQ(p.rt.read_ahead_state().wanted(), (Paths{album.path(3), album.path(1)}));
+    p.surface.paint();
+    EXPECT_EQ(p.rt.read_ahead_state().wanted(), (Paths{album.path(1), album.path(2)}));
+}
+
 // A picture changed on disk after it was read ahead is read again: the step shows the file as
 // it is now.
 TEST(FolderReadAhead, FileChangedSinceItWasReadIsReadAgain) {

@@ -78,7 +78,8 @@ void step_folder(AppState& s, int key) {
         if (s.folder_index > count) s.folder_index = 1;
         s.current_path = s.folder_list[static_cast<size_t>(s.folder_index - 1)];
         if (load_current_picture(s)) {
-            read_neighbours_ahead(s);
+            // The new neighbours are read once the step is on the screen, not against its frame.
+            s.rt.after_painted(PictureWindow, [&s] { read_neighbours_ahead(s); });
             return;
         }
     }
