@@ -31,25 +31,6 @@ long peak_kib(pid_t pid) {
     return -1;
 }
 
-// Waits until the pixel shows the colour; false when the viewer ended or a minute passed.
-bool wait_for(xcb_connection_t* c, xcb_window_t root, int x, int y, Colour colour, pid_t viewer) {
-    const auto limit = Clock::now() + std::chrono::seconds(60);
-    while (!colour_at(c, root, x, y, colour)) {
-        if (Clock::now() > limit || waitpid(viewer, nullptr, WNOHANG) != 0) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return true;
-}
-
-pid_t start(char** argv) {
-    const pid_t child = fork();
-    if (child == 0) {
-        execvp(argv[0], argv);
-        _exit(127);
-    }
-    return child;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,8 +53,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto started = Clock::now();
-    const pid_t viewer = start(argv + 3);
-    if (!wait_for(c, root, x, y, Colour::Red, viewer)) {
+    const pid_t viewer = start_viewer(argv + 3);
+    if (!wait_for_colour(c, root, x, y, Colour::Red, viewer)) {
         std::fprintf(stderr, "no picture from %s\n", argv[3]);
         kill(viewer, SIGKILL);
         return 1;
@@ -87,7 +68,7 @@ int main(int argc, char** argv) {
         xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(c);
-        if (!wait_for(c, root, x, y, Colour::Blue, viewer)) {
+        if (!wait_for_colour(c, root, x, y, Colour::Blue, viewer)) {
             std::fprintf(stderr, "no step from %s\n", argv[3]);
             kill(viewer, SIGKILL);
             return 1;

@@ -76,21 +76,14 @@ int main(int argc, char** argv) {
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
 
-    const pid_t viewer = fork();
-    if (viewer == 0) {
-        execvp(argv[4], argv + 4);
-        _exit(127);
-    }
+    const pid_t viewer = start_viewer(argv + 4);
     auto fail = [&](const char* what) {
         std::fprintf(stderr, "%s from %s\n", what, argv[4]);
         kill(viewer, SIGKILL);
         return 1;
     };
+    if (!wait_for_colour(c, root, x, y, Colour::Red, viewer)) return fail("no picture");
     const auto limit = Clock::now() + std::chrono::seconds(60);
-    while (!colour_at(c, root, x, y, Colour::Red)) {
-        if (Clock::now() > limit || waitpid(viewer, nullptr, WNOHANG) != 0) return fail("no picture");
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
     const std::optional<xcb_window_t> window = window_of(c, root, viewer);
     if (!window) return fail("no window");
     Pinger pinger{c, root, *window, atom(c, "WM_PROTOCOLS"), atom(c, "_NET_WM_PING")};

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <optional>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace vellora::probe {
 
@@ -66,6 +70,26 @@ using Clock = std::chrono::steady_clock;
 
 inline double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Waits until the pixel shows the colour; false when the viewer ended or a minute passed.
+inline bool wait_for_colour(xcb_connection_t* c, xcb_window_t root, int x, int y, Colour colour, pid_t viewer) {
+    const auto limit = Clock::now() + std::chrono::seconds(60);
+    while (!colour_at(c, root, x, y, colour)) {
+        if (Clock::now() > limit || waitpid(viewer, nullptr, WNOHANG) != 0) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return true;
+}
+
+// Starts the viewer, argv[0] on the PATH.
+inline pid_t start_viewer(char** argv) {
+    const pid_t child = fork();
+    if (child == 0) {
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    return child;
 }
 
 }  // namespace vellora::probe

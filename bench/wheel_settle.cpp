@@ -63,21 +63,13 @@ int main(int argc, char** argv) {
         xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr);
     free(version);
 
-    const pid_t viewer = fork();
-    if (viewer == 0) {
-        execvp(argv[5], argv + 5);
-        _exit(127);
-    }
+    const pid_t viewer = start_viewer(argv + 5);
     auto fail = [&](const char* what) {
         std::fprintf(stderr, "%s from %s\n", what, argv[5]);
         kill(viewer, SIGKILL);
         return 1;
     };
-    const auto limit = Clock::now() + std::chrono::seconds(60);
-    while (!colour_at(c, root, x, y, Colour::Red)) {
-        if (Clock::now() > limit || waitpid(viewer, nullptr, WNOHANG) != 0) return fail("no picture");
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    if (!wait_for_colour(c, root, x, y, Colour::Red, viewer)) return fail("no picture");
     const std::optional<xcb_window_t> window = window_of(c, root, viewer);
     if (!window) return fail("no window");
     xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(x),
