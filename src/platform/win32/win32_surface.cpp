@@ -29,6 +29,8 @@ constexpr UINT kSessionEnds = WM_APP + 1;
 constexpr UINT kPictureDecoded = WM_APP + 2;
 // How long the console's handler gives the user-interface thread to end the process.
 constexpr DWORD kSessionEndWaitMs = 5000;
+// How long a window manager may take to answer a move or resize of the program's.
+constexpr std::chrono::milliseconds kAnswerTime{1000};
 
 int scaled(int v, double scale) { return static_cast<int>(std::lround(v * scale)); }
 
@@ -315,6 +317,10 @@ void* Win32Surface::system_window(WindowId id) const { return live_[static_cast<
 
 void Win32Surface::place(WindowId id) {
     const Bounds shown = shown_window(id);
+    auto& requested = live(id).requested;
+    const auto now = std::chrono::steady_clock::now();
+    while (!requested.empty() && now - requested.front().second > kAnswerTime) requested.pop_front();
+    requested.emplace_back(shown, now);
     placing_ = true;
     SetWindowPos(live(id).hwnd, nullptr, shown.left, shown.top, shown.width, shown.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -333,13 +339,21 @@ void Win32Surface::report_system_placement(WindowId id) {
     GetWindowRect(hwnd, &r);
     const Bounds actual = bounds_of(r);
     const Bounds shown = shown_window(id);
-    if (actual == shown) return;
+    if (actual == shown || answers_an_earlier_request(id, actual)) return;
     const Bounds& model = state(id).bounds;
     const double scale = scale_of(id);
     rt_->system_placed_window(
         id, {actual.left, actual.top,
              actual.width == shown.width ? model.width : scaled(actual.width, 1 / scale),
              actual.height == shown.height ? model.height : scaled(actual.height, 1 / scale)});
+}
+
+// A place the surface asked for before its latest one, reported late: the latest is on its way.
+bool Win32Surface::answers_an_earlier_request(WindowId id, const Bounds& actual) {
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [asked, when] : live(id).requested)
+        if (asked == actual && now - when <= kAnswerTime) return true;
+    return false;
 }
 
 // The window went to a monitor of another DPI. Its texts take the new one; a window laid out for

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,6 +72,9 @@ private:
         int pressed_control = -1;    // the control that holds the mouse while a button is down
         UINT dpi = USER_DEFAULT_SCREEN_DPI;  // of the monitor the window is on
         std::vector<std::function<void()>> after_paint;
+        // Where the surface put the window lately: under a window manager (Wine on X11) the
+        // system's answer to an earlier move or resize may come after a later one was asked for.
+        std::deque<std::pair<Bounds, std::chrono::steady_clock::time_point>> requested;
     };
 
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
@@ -94,6 +98,7 @@ private:
     static void take_decode(PictureCache& cache);
     void set_picture(WindowId id, size_t index);
     void place(WindowId id);
+    bool answers_an_earlier_request(WindowId id, const Bounds& actual);
     void report_system_placement(WindowId id);
     void take_dpi(WindowId id, UINT dpi, const RECT& suggested);
     void listen_for_session_end();
