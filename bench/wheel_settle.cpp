@@ -1,7 +1,7 @@
 // How long a viewer's window takes to settle after one wheel step: `wheel_settle BUTTON BEFORE X Y
 // program args...` starts the viewer, waits until the screen pixel at X, Y turns red (its
 // picture), points there, turns the wheel BEFORE times (X button 4 or 5; a size other than the
-// first), lets the viewer settle, then turns it once more and watches the window: its new size
+// first; a negative BEFORE turns the other button), lets the viewer settle, then turns it once more and watches the window: its new size
 // (ConfigureNotify) and every drawing into it (DAMAGE). The first drawing at the new size is the
 // step on the screen; the last before half a second without any is the window settled, sharp
 // parts decoded anew included. Prints "<drawn ms> <settled ms> <width before> <width after>".
@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto button = static_cast<uint8_t>(std::atoi(argv[1]));
-    const int before = std::atoi(argv[2]);
+    const int before = std::abs(std::atoi(argv[2]));
+    const uint8_t before_button = std::atoi(argv[2]) >= 0 ? button : (button == 4 ? 5 : 4);
     const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 1;
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
                         static_cast<int16_t>(y), 0);
     for (int i = 0; i < before; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        turn_wheel(c, button);
+        turn_wheel(c, before_button);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // decodes and read-ahead done
 

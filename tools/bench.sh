@@ -78,8 +78,9 @@ measure_block() {  # picture: appends "<longest ms> <pings>" to $work/block-<pic
 
 # One wheel step on the 24 MP picture until the window has settled: its last drawing, sharp
 # parts decoded anew included. Button 4 turns away from the user (smaller), 5 toward (larger);
-# 55 steps away first make the window 1600 wide, inside the screen.
-wheel_cases="own-smaller:4:0 own-larger:5:0 fitted-smaller:4:55"
+# 55 steps away first make the window 1600 wide, inside the screen (a negative count turns the
+# other way first).
+wheel_cases="own-smaller:4:0 own-larger:5:0 fitted-smaller:4:55 fitted-larger:5:-55"
 measure_wheel() {  # case button before: appends "<drawn ms> <settled ms> <widths>" to $work/wheel-<case>
   printf '%s' "$work/24mp/a.jpg" > "$work/program/上次文件.txt"
   "$root/build/wheel_settle" "$2" "$3" 100 100 "$work/program/vellora" 2>/dev/null >> "$work/wheel-$1"
