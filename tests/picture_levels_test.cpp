@@ -105,6 +105,37 @@ TEST(PictureLevels, SourcePartCoversTheVisiblePartOfTheBox) {
     }
 }
 
+// A part decoded ahead serves the box as it is and kZoomOutAhead times smaller, with room to pan
+// at both sizes.
+TEST(PictureLevels, PartAheadLastsTheStepsAwayFromTheUser) {
+    struct Case {
+        const char* what;
+        PixelSize source, box;
+        Bounds visible;
+    };
+    const Case cases[] = {
+        {"a photo just over half its size, its top-left corner on screen", {6000, 4000}, {3120, 2080}, {0, 0, 1870, 1030}},
+        {"a photo a little larger than the screen", {6000, 4000}, {2000, 1333}, {0, 0, 1870, 1030}},
+        {"a huge scan, the middle shown", {12000, 8400}, {8192, 5734}, {3000, 2000, 1920, 1080}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int reduction = reduction_covering(c.source, c.box);
+        const Bounds ahead = part_ahead(c.source, c.box, c.visible, reduction);
+        EXPECT_TRUE(covers(ahead, source_part(c.source, c.box, c.visible, reduction)));
+        const PixelSize smaller = zoomed_out(c.box, kZoomOutAhead);
+        EXPECT_TRUE(covers(ahead, source_part(c.source, smaller, c.visible, reduction)));
+        EXPECT_TRUE(covers(Bounds{0, 0, c.source.width, c.source.height}, ahead));
+        EXPECT_EQ(ahead.left % reduction, 0);
+        EXPECT_EQ(ahead.top % reduction, 0);
+    }
+}
+
+TEST(PictureLevels, ZoomedOutKeepsABoxOfAtLeastOnePixel) {
+    EXPECT_EQ(zoomed_out({3000, 2000}, 1.25), (PixelSize{2400, 1600}));
+    EXPECT_EQ(zoomed_out({1, 1}, 1.25), (PixelSize{1, 1}));
+}
+
 // The largest difference of one colour channel, and the mean one, between two images.
 struct Difference {
     int largest = 0;

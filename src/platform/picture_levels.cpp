@@ -60,6 +60,18 @@ Bounds source_part(PixelSize source, PixelSize box, const Bounds& visible, int r
     return {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
 }
 
+PixelSize zoomed_out(PixelSize box, double zoom) {
+    return {std::max(1, static_cast<int>(box.width / zoom)), std::max(1, static_cast<int>(box.height / zoom))};
+}
+
+Bounds part_ahead(PixelSize source, PixelSize box, const Bounds& visible, int reduction) {
+    const Bounds now = source_part(source, box, visible, reduction);
+    const Bounds later = source_part(source, zoomed_out(box, kZoomOutAhead), visible, reduction);
+    const int left = std::min(now.left, later.left), top = std::min(now.top, later.top);
+    return {left, top, std::max(right_of(now), right_of(later)) - left,
+            std::max(bottom_of(now), bottom_of(later)) - top};
+}
+
 bool covers(const Bounds& a, const Bounds& b) {
     return a.left <= b.left && a.top <= b.top && right_of(a) >= right_of(b) &&
            bottom_of(a) >= bottom_of(b);

@@ -53,4 +53,16 @@ Bounds source_part(PixelSize source, PixelSize box, const Bounds& visible, int r
 // a holds all of b.
 bool covers(const Bounds& a, const Bounds& b);
 
+// Turning the wheel away from the user shrinks a box about its top-left corner: the same part of
+// the box then shows more of the picture. A box larger than the screen decodes, while the user
+// pauses, the part it would show kZoomOutAhead times smaller, so that the next steps find it
+// decoded; it does so once the part it keeps would not last kZoomOutSoon times smaller.
+inline constexpr double kZoomOutAhead = 1.25;
+inline constexpr double kZoomOutSoon = 1.1;
+// The box zoom times smaller, by at least a pixel.
+PixelSize zoomed_out(PixelSize box, double zoom);
+// The part to decode ahead: what the visible part of the box shows now and kZoomOutAhead times
+// smaller, with room to pan, at reduction.
+Bounds part_ahead(PixelSize source, PixelSize box, const Bounds& visible, int reduction);
+
 }  // namespace vellora

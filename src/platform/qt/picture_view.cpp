@@ -21,6 +21,12 @@
 namespace vellora {
 
 namespace {
+// How long the user leaves the box alone before it decodes ahead of the next steps.
+constexpr std::chrono::milliseconds kPauseBeforeDecodingAhead{100};
+// The most pixels of a part decoded ahead: twice a whole picture's, 128 MB. A part for a
+// 1920 × 1080 screen stays within it at any size of the box.
+constexpr int64_t kPartAheadBudget = 2 * kWholeLevelBudget;
+
 // Opaque pictures draw without blending, and over no background: Qt is told so by their format.
 QImage::Format shown_format(const Image& image) {
     const bool opaque = std::all_of(image.pixels.begin(), image.pixels.end(),
@@ -125,6 +131,10 @@ PictureView::PictureView(QWidget* parent, QColor background, bool border, Codec&
     : QWidget(parent), codec_(codec), background_(background), border_(border) {
     // The box paints all it shows itself: nothing beneath it needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    pause_ = new QTimer(this);
+    pause_->setSingleShot(true);
+    pause_->setInterval(kPauseBeforeDecodingAhead);
+    connect(pause_, &QTimer::timeout, this, [this] { decode_ahead(); });
 }
 
 PictureView::~PictureView() = default;
@@ -133,6 +143,7 @@ void PictureView::set_picture(const Picture& picture) {
     if (picture.same_as(picture_)) return;
     picture_ = picture;
     drawn_ = QRegion();
+    shown_ = resized_while_shown_ = false;
     whole_ = detail_ = DecodedPiece{};
     whole_decode_.reset();
     detail_decode_.reset();
@@ -213,11 +224,21 @@ void PictureView::plan_decoding() {
     // With nothing to show yet, the sharp part on the screen comes first and alone: it is done
     // soonest. The whole picture follows it.
     const bool nothing_shown = whole_.image.isNull() && detail_.empty();
+    pause_->start();
     if (sharp < whole && plan_part(box, sharp, nothing_shown) && nothing_shown) return;
 
-    // The whole picture: decoded again only when the box needs it finer than it is kept.
+    // The whole picture: decoded again only when the box needs it finer than it is kept, and
+    // the sharp part kept is not all of it already.
     const int kept = whole_decode_ ? whole_decode_->reduction : whole_.reduction;
-    if (kept == 0 || whole < kept) start(whole_decode_, whole, {});
+    if (kept != 0 && whole >= kept) return;
+    if (!whole_decode_ && !detail_.empty() && detail_.reduction <= whole &&
+        covers(detail_.part, {0, 0, source_.width, source_.height})) {
+        whole_ = {detail_.reduction, {}, detail_.image};
+        drawn_ = QRegion();
+        update();
+        return;
+    }
+    start(whole_decode_, whole, {});
 }
 
 // The part on the screen, sharp, where the whole picture is kept coarser than the box needs:
@@ -234,6 +255,35 @@ bool PictureView::plan_part(PixelSize box, int sharp, bool nothing_shown) {
     const double margin = nothing_shown && window()->isVisible() ? 0.0 : kPanMargin;
     start(detail_decode_, sharp, source_part(source_, box, visible, sharp, margin));
     return true;
+}
+
+// The sharp part kept holds what the visible part of the box shows, fine enough, and margin
+// times its size around it.
+bool PictureView::detail_shows(PixelSize box, const Bounds& visible, double margin) const {
+    const int sharp = reduction_covering(source_, box);
+    return !detail_.empty() && detail_.reduction <= sharp &&
+           covers(detail_.part, source_part(source_, box, visible, sharp, margin));
+}
+
+// While a user who is changing the box's size pauses, a part that would not last a few more
+// steps away from the user is decoded anew, larger, within kPartAheadBudget.
+void PictureView::decode_ahead() {
+    if (!resized_while_shown_) return;
+    const PixelSize box{width(), height()};
+    // The next smaller copy of the whole picture, made now rather than in a step's frame.
+    const PixelSize smaller = zoomed_out(box, kZoomOutAhead);
+    if (!whole_.image.isNull()) whole_.image.level_for(QSize(smaller.width, smaller.height), aids_.value_levels);
+    if (detail_decode_ || detail_.empty()) return;
+    const Bounds visible = visible_in_box();
+    if (visible.width <= 0 || visible.height <= 0 || !detail_shows(box, visible)) return;
+    if (detail_shows(box, visible, kPanMargin / 2) && detail_shows(zoomed_out(box, kZoomOutSoon), visible))
+        return;
+    const int sharp = reduction_covering(source_, box);
+    const Bounds part = part_ahead(source_, box, visible, sharp);
+    const PixelSize decoded = reduced({part.width, part.height}, sharp);
+    if (static_cast<int64_t>(decoded.width) * decoded.height > kPartAheadBudget) return;
+    start(detail_decode_, sharp, part);
+    detail_decode_->ahead = true;
 }
 
 namespace {
@@ -263,10 +313,18 @@ void PictureView::start(std::optional<Decode>& slot, int reduction, const Bounds
 
 void PictureView::arrived(std::optional<Decode>& slot, DecodedPiece& into, bool repaint) {
     std::optional<Image> image = slot->watcher->future().takeResult();
+    if (slot->ahead && !image) {
+        slot.reset();  // the part kept stays
+        return;
+    }
+    // A part decoded ahead that the screen does not need yet replaces one that shows the same.
+    if (slot->ahead && detail_shows({width(), height()}, visible_in_box()))
+        repaint = false;
+    else
+        drawn_ = QRegion();
     into.reduction = slot->reduction;
     into.part = slot->part;
     into.image = image ? ScaledPicture(owning_qimage(std::move(*image))) : ScaledPicture();
-    drawn_ = QRegion();
     // It may be the one whose signal runs this, or have that signal queued still.
     QFutureWatcherBase* done = slot->watcher.release();
     done->disconnect(this);
@@ -330,6 +388,7 @@ void PictureView::run_after_paint() {
 }
 
 void PictureView::resizeEvent(QResizeEvent*) {
+    resized_while_shown_ = shown_;
     drawn_ = QRegion();
     plan_decoding();
 }
@@ -351,7 +410,10 @@ void PictureView::paintEvent(QPaintEvent* event) {
         plan_decoding();  // for where the box stands now
         take_decodes(false, until);  // this paint draws them
     }
-    if (!drawing_all_) drawn_ += area;
+    if (!drawing_all_) {
+        drawn_ += area;
+        shown_ = true;
+    }
     QPainter painter(this);
     painter.setClipRegion(area);
     // An opaque picture covers the whole box: the background would be painted over at once.

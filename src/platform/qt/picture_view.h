@@ -82,11 +82,14 @@ private:
     struct Decode {
         int reduction = 0;
         Bounds part;
+        bool ahead = false;  // for the steps to come, not for what the screen shows
         std::unique_ptr<QFutureWatcher<std::optional<Image>>> watcher;
     };
 
     void plan_decoding();
     bool plan_part(PixelSize box, int sharp, bool nothing_shown);
+    void decode_ahead();
+    bool detail_shows(PixelSize box, const Bounds& visible, double margin = 0.0) const;
     Bounds visible_in_box() const;
     void start(std::optional<Decode>& slot, int reduction, const Bounds& part);
     void arrived(std::optional<Decode>& slot, DecodedPiece& into, bool repaint = true);
@@ -105,6 +108,8 @@ private:
     // being shown.
     bool paint_waits_for_decode_ = false;
     QRegion drawn_;  // what the box has drawn of the picture as it stands, in the box
+    bool shown_ = false;                // its picture drawn on the screen
+    bool resized_while_shown_ = false;  // the user changing the box's size
     BackingStorePages pages_;
     QColor background_;
     bool border_;
@@ -114,6 +119,7 @@ private:
     DecodedPiece detail_;
     std::optional<Decode> whole_decode_;
     std::optional<Decode> detail_decode_;
+    QTimer* pause_ = nullptr;  // the user pausing: time to decode ahead
     std::unique_ptr<QByteArray> movie_bytes_;
     std::unique_ptr<QBuffer> movie_buffer_;
     std::unique_ptr<QMovie> movie_;
