@@ -87,6 +87,14 @@ measure_wheel() {  # case button before: appends "<drawn ms> <settled ms> <width
   sleep 0.3
 }
 
+# Once: a wheel step at every fourth size from the picture's own size down to inside the screen,
+# away from the user and toward: the worst of them, and where.
+sweep() {  # button sign: appends to $work/wheel-sweep-<button>, as measure_wheel does
+  for before in $(seq 0 4 56); do
+    measure_wheel "sweep-$1" "$1" "$2$before"
+  done
+}
+
 for _ in $(seq "$rounds"); do
   for entry in $sizes; do
     for viewer in vellora feh; do measure "$viewer" "${entry%%:*}"; done
@@ -98,6 +106,9 @@ for _ in $(seq "$rounds"); do
     measure_wheel "$name" "$button" "$before"
   done
 done
+
+sweep 4 ""
+sweep 5 -
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo
@@ -132,4 +143,13 @@ for entry in $wheel_cases; do
   name=${entry%%:*}
   v=$(cut -d' ' -f2 "$work/wheel-$name" | median)
   printf '  %-7s %-40s %10s %10s %7.2fx\n' 24mp "wheel step -> settled, $name, ms" "$v" "goal: 50" "$(awk -v a="$v" 'BEGIN { print a / 50 }')"
+done
+for button in 4 5; do
+  direction=$([ "$button" = 4 ] && echo smaller || echo larger)
+  v=$(cut -d' ' -f2 "$work/wheel-sweep-$button" | median)
+  worst=$(sort -k2 -n "$work/wheel-sweep-$button" | tail -1)
+  printf '  %-7s %-40s %10s %10s %7.2fx
+' 24mp "wheel step $direction, 15 sizes, median, ms" "$v" "goal: 50" "$(awk -v a="$v" 'BEGIN { print a / 50 }')"
+  printf '  %-7s %-40s %10s %10s %7.2fx
+' 24mp "  worst: $(echo "$worst" | cut -d' ' -f3) -> $(echo "$worst" | cut -d' ' -f4) px" "$(echo "$worst" | cut -d' ' -f2)" "goal: 50" "$(awk -v a="$(echo "$worst" | cut -d' ' -f2)" 'BEGIN { print a / 50 }')"
 done
