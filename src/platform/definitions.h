@@ -10,6 +10,12 @@
 
 namespace vellora {
 
+// No side of the picture window or of its picture box grows past this many device pixels. A
+// window of a 20000-pixel scan at its own size would cost gigabytes here and in the X server and
+// freeze the screen, yet could never be seen whole; 8192 is over four times a 1920-pixel screen,
+// so every photo up to 64 megapixels still opens at its own size.
+inline constexpr int kLargestSide = 8192;
+
 // What a picture box adds to the picture it shows, on the screen only (never in a snapshot): a
 // grid of lines tied to the picture, and the picture's grey levels reduced to a few values.
 struct PictureAids {

@@ -11,11 +11,6 @@ enum class PanDirection { Up, Down, Left, Right };
 // The picture box is exactly as wide as the window: the picture is fitted, not magnified.
 bool picture_fully_shown(AppState& s);
 
-// No side of the window or of the picture box grows past this many device pixels. A window of a
-// 20000-pixel scan at its own size would cost gigabytes here and in the X server and freeze the
-// screen, yet could never be seen whole; 8192 is over four times a 1920-pixel screen, so every
-// photo up to 64 megapixels still opens at its own size.
-inline constexpr int kLargestSide = 8192;
 // The widest the picture may be shown with neither side past kLargestSide.
 int widest_for_picture(const AppState& s);
 

@@ -5,9 +5,12 @@
 
 #include <QBackingStore>
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 
 #include <cstdint>
+
+#include "platform/definitions.h"
 
 namespace vellora {
 
@@ -58,6 +61,19 @@ void BackingStorePages::map_for(const QWidget& widget, const QRegion& area) {
     const QRegion wanted = (area.translated(widget.mapTo(window, QPoint(0, 0))) & image.rect()) - mapped_;
     for (const QRect& rect : wanted) map_rect(image, rect);
     mapped_ += wanted;
+}
+
+void BackingStorePages::make_room_to_grow(QWidget& widget) {
+    QWidget& window = *widget.window();
+    QBackingStore* store = window.backingStore();
+    const QScreen* screen = window.screen();
+    if (!store || !screen) return;
+    const QSize on_screen = screen->geometry().size();
+    if (window.width() <= on_screen.width() && window.height() <= on_screen.height()) return;
+    if (window.width() <= room_.width() && window.height() <= room_.height()) return;
+    const int largest = static_cast<int>(kLargestSide / window.devicePixelRatioF());
+    room_ = QSize(window.width() * 5 / 4, window.height() * 5 / 4).boundedTo(QSize(largest, largest));
+    store->resize(room_);
 }
 
 }  // namespace vellora

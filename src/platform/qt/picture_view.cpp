@@ -21,7 +21,7 @@
 namespace vellora {
 
 namespace {
-// How long the user leaves the box alone before it decodes ahead of the next steps.
+// How long the user leaves the box alone before it gets ready for the next steps.
 constexpr std::chrono::milliseconds kPauseBeforeDecodingAhead{100};
 // The most pixels of a part decoded ahead: twice a whole picture's, 128 MB. A part for a
 // 1920 × 1080 screen stays within it at any size of the box.
@@ -134,7 +134,7 @@ PictureView::PictureView(QWidget* parent, QColor background, bool border, Codec&
     pause_ = new QTimer(this);
     pause_->setSingleShot(true);
     pause_->setInterval(kPauseBeforeDecodingAhead);
-    connect(pause_, &QTimer::timeout, this, [this] { decode_ahead(); });
+    connect(pause_, &QTimer::timeout, this, [this] { prepare_next_steps(); });
 }
 
 PictureView::~PictureView() = default;
@@ -265,9 +265,10 @@ bool PictureView::detail_shows(PixelSize box, const Bounds& visible, double marg
            covers(detail_.part, source_part(source_, box, visible, sharp, margin));
 }
 
-// While a user who is changing the box's size pauses, a part that would not last a few more
-// steps away from the user is decoded anew, larger, within kPartAheadBudget.
-void PictureView::decode_ahead() {
+// While a user who is changing the box's size pauses, the box gets ready for the steps to come:
+// the next smaller copy of the whole picture, and a sharp part that would not last a few more
+// steps away from the user decoded anew, larger, within kPartAheadBudget.
+void PictureView::prepare_next_steps() {
     if (!resized_while_shown_) return;
     const PixelSize box{width(), height()};
     // The next smaller copy of the whole picture, made now rather than in a step's frame.
@@ -388,6 +389,7 @@ void PictureView::run_after_paint() {
 }
 
 void PictureView::resizeEvent(QResizeEvent*) {
+    pages_.make_room_to_grow(*this);
     resized_while_shown_ = shown_;
     drawn_ = QRegion();
     plan_decoding();

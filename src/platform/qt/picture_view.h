@@ -88,7 +88,7 @@ private:
 
     void plan_decoding();
     bool plan_part(PixelSize box, int sharp, bool nothing_shown);
-    void decode_ahead();
+    void prepare_next_steps();
     bool detail_shows(PixelSize box, const Bounds& visible, double margin = 0.0) const;
     Bounds visible_in_box() const;
     void start(std::optional<Decode>& slot, int reduction, const Bounds& part);
@@ -119,7 +119,7 @@ private:
     DecodedPiece detail_;
     std::optional<Decode> whole_decode_;
     std::optional<Decode> detail_decode_;
-    QTimer* pause_ = nullptr;  // the user pausing: time to decode ahead
+    QTimer* pause_ = nullptr;  // the user pausing: time to get ready for the next steps
     std::unique_ptr<QByteArray> movie_bytes_;
     std::unique_ptr<QBuffer> movie_buffer_;
     std::unique_ptr<QMovie> movie_;
