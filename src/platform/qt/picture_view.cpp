@@ -314,23 +314,23 @@ void PictureView::start(std::optional<Decode>& slot, int reduction, const Bounds
 
 void PictureView::arrived(std::optional<Decode>& slot, DecodedPiece& into, bool repaint) {
     std::optional<Image> image = slot->watcher->future().takeResult();
-    if (slot->ahead && !image) {
-        slot.reset();  // the part kept stays
-        return;
-    }
-    // A part decoded ahead that the screen does not need yet replaces one that shows the same.
-    if (slot->ahead && detail_shows({width(), height()}, visible_in_box()))
-        repaint = false;
-    else
-        drawn_ = QRegion();
-    into.reduction = slot->reduction;
-    into.part = slot->part;
-    into.image = image ? ScaledPicture(owning_qimage(std::move(*image))) : ScaledPicture();
+    const int reduction = slot->reduction;
+    const Bounds part = slot->part;
+    const bool ahead = slot->ahead;
     // It may be the one whose signal runs this, or have that signal queued still.
     QFutureWatcherBase* done = slot->watcher.release();
     done->disconnect(this);
     done->deleteLater();
     slot.reset();
+    if (ahead && !image) return;  // the part kept stays
+    // A part decoded ahead that the screen does not need yet replaces one that shows the same.
+    if (ahead && detail_shows({width(), height()}, visible_in_box()))
+        repaint = false;
+    else
+        drawn_ = QRegion();
+    into.reduction = reduction;
+    into.part = part;
+    into.image = image ? ScaledPicture(owning_qimage(std::move(*image))) : ScaledPicture();
     if (repaint) update();
 }
 
