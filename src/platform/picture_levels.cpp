@@ -9,8 +9,9 @@ namespace vellora {
 
 namespace {
 int ceil_div(int64_t a, int b) { return static_cast<int>((a + b - 1) / b); }
-int64_t pixels_of(PixelSize s) { return static_cast<int64_t>(s.width) * s.height; }
 }  // namespace
+
+int64_t pixels_of(PixelSize s) { return static_cast<int64_t>(s.width) * s.height; }
 
 PixelSize reduced(PixelSize source, int reduction) {
     return {ceil_div(source.width, reduction), ceil_div(source.height, reduction)};
@@ -34,7 +35,7 @@ int64_t whole_budget_beside_parts(PixelSize box, PixelSize screen) {
 PixelSize largest_monitor(const std::vector<Bounds>& monitors) {
     PixelSize largest{};
     for (const Bounds& m : monitors)
-        if (static_cast<int64_t>(m.width) * m.height > pixels_of(largest)) largest = {m.width, m.height};
+        if (pixels_of({m.width, m.height}) > pixels_of(largest)) largest = {m.width, m.height};
     return largest;
 }
 

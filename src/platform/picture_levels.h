@@ -33,6 +33,9 @@ int64_t whole_budget_beside_parts(PixelSize box, PixelSize screen);
 // The largest of the monitors.
 PixelSize largest_monitor(const std::vector<Bounds>& monitors);
 
+// How many pixels a picture of this size has.
+int64_t pixels_of(PixelSize size);
+
 // A picture reduced by r is ceil(size / r), as JPEG's reduced decoding gives it.
 PixelSize reduced(PixelSize source, int reduction);
 

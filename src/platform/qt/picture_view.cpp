@@ -161,7 +161,7 @@ void PictureView::set_picture(const Picture& picture) {
         const Picture::Preview& preview = picture.preview();
         if (preview.image) whole_ = {preview.reduction, {}, ScaledPicture(shown_view(*preview.image))};
         start_movie_if_animated();
-        if (whole_.image.isNull() || static_cast<int64_t>(source_.width) * source_.height <= kDecodedWholeAtOnce) {
+        if (whole_.image.isNull() || pixels_of(source_) <= kDecodedWholeAtOnce) {
             plan_decoding();
             paint_waits_for_decode_ = true;
         }
@@ -281,8 +281,7 @@ void PictureView::prepare_next_steps() {
         return;
     const int sharp = reduction_covering(source_, box);
     const Bounds part = part_ahead(source_, box, visible, sharp);
-    const PixelSize decoded = reduced({part.width, part.height}, sharp);
-    if (static_cast<int64_t>(decoded.width) * decoded.height > kPartAheadBudget) return;
+    if (pixels_of(reduced({part.width, part.height}, sharp)) > kPartAheadBudget) return;
     start(detail_decode_, sharp, part);
     detail_decode_->ahead = true;
 }
@@ -390,7 +389,7 @@ void PictureView::run_after_paint() {
 
 void PictureView::resizeEvent(QResizeEvent*) {
     pages_.make_room_to_grow(*this);
-    resized_while_shown_ = shown_;
+    if (shown_) resized_while_shown_ = true;
     drawn_ = QRegion();
     plan_decoding();
 }
