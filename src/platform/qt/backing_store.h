@@ -17,19 +17,25 @@ class BackingStorePages {
 public:
     // Maps what area (in the widget's coordinates) covers of the widget window's memory.
     void map_for(const QWidget& widget, const QRegion& area);
-    // Qt gives a window memory exactly its size and makes a new block each time the window grows
-    // past it. For a window larger than the screen, every row the screen shows then lands on
-    // pages new here and in the X server: tens of milliseconds for a wheel step toward the user.
-    // Called as the widget's window changes size, before it is drawn, this makes its memory a
-    // quarter larger than the window (within kLargestSide); Qt draws the window in as much of it
-    // as it needs, and keeps the block while the window needs over half of it, so the next steps
-    // toward the user find it there.
+    // Qt draws a window into one block of memory, kept while the window needs more than half of
+    // it and at most all of it, and made anew exactly the window's size otherwise. The frame after
+    // that writes every row the screen shows onto pages new here and in the X server: tens of
+    // milliseconds for a wheel step. Called as the widget's window changes size, before it is
+    // drawn: a window that outgrows its block gets one with room (kRoom) instead.
     void make_room_to_grow(QWidget& widget);
+    // Called while the user pauses between changes of the window's size: a block that would not
+    // last the next steps either way (kLeeway) is made anew with room both ways, so that those
+    // steps find their pages mapped. What the widget shows (in its coordinates) moves over.
+    void make_room_both_ways(QWidget& widget, const QRegion& shown);
 
 private:
+    void make_block_with_room(QWidget& window);
+
     const unsigned char* bits_ = nullptr;  // the memory mapped for, while the window keeps it
     QRegion mapped_;                       // in the window's coordinates
-    QSize room_;                           // the size the window's memory was last made for
+    QSize mapped_size_;                    // the window's size as mapped_ was mapped
+    qsizetype block_ = 0;                  // bytes in the block bits_ starts, once known
+    bool can_tell_ = true;                 // Qt draws the window into memory of its own
 };
 
 }  // namespace vellora
