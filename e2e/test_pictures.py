@@ -3,6 +3,7 @@ and with bounded memory."""
 
 import os
 import subprocess
+import time
 import unittest
 
 from harness import DesktopTestCase, wait_until
@@ -52,6 +53,33 @@ class HugePictures(DesktopTestCase):
             return light[0] > dark[0] + 20
         wait_until(drawn, timeout=30, what="the picture drawn")
         self.assertLess(peak_memory(app.process.pid), 400 * MIB)
+
+    def test_a_picture_larger_than_the_screen_keeps_its_pixels_after_wheel_steps_and_a_rest(self):
+        # Resting after a few quick steps away from the user, the window gets its drawing memory
+        # anew; what the screen shows must come back from it unchanged when the screen is redrawn.
+        path = self.picture("larger.png", 3000, 2000, draw="plasma:fractal")
+        app = self.launch(last_path=path)
+        window = app.picture_window(timeout=15)
+        self.assertGeometry(window, (50, 50, 3000, 2000), timeout=15)
+        time.sleep(2)                             # decoded and drawn: nothing left to draw later
+        self.desktop.xdotool("mousemove", 600, 400)
+        # Six quick steps away from the user, 80 narrower each: the rest comes after the last.
+        self.desktop.xdotool("click", "--repeat", 6, "--delay", 30, 4)
+        self.assertGeometry(window, (50, 50, 2520, 1680))
+        time.sleep(1.5)                           # decodes done, the rest taken
+        before = self.desktop.pixels("pictures-rested")
+        self.desktop.run(["xrefresh", "-black"])  # every window drawn again from its memory
+
+        def shown(shot):
+            width, height, raw = shot
+            return [raw[(y * width + 50) * 3:(y * width + width) * 3] for y in range(50, height)]
+        try:
+            wait_until(lambda: shown(self.desktop.pixels("pictures-refreshed")) == shown(before),
+                       timeout=3, what="the picture drawn again as it was")
+        except AssertionError:
+            after = self.desktop.pixels("pictures-refreshed")
+            differing = sum(a != b for a, b in zip(shown(after), shown(before)))
+            self.fail(f"{differing} of {len(shown(before))} rows differ after the screen was redrawn")
 
 
 if __name__ == "__main__":
