@@ -266,8 +266,9 @@ bool PictureView::detail_shows(PixelSize box, const Bounds& visible, double marg
 }
 
 // While a user who is changing the box's size pauses, the box gets ready for the steps to come:
-// room for them in the window's memory, the next smaller copy of the whole picture, and a sharp part that would not last a few more
-// steps away from the user decoded anew, larger, within kPartAheadBudget.
+// room for them in the window's memory, the next smaller copy of the whole picture, and a sharp
+// part that would not last a few more steps away from the user decoded anew, larger, within
+// kPartAheadBudget.
 void PictureView::prepare_next_steps() {
     if (!resized_while_shown_) return;
     if (isVisible()) pages_.make_room_both_ways(*this, drawn_);
