@@ -137,15 +137,21 @@ void BackingStorePages::make_room_both_ways(QWidget& widget, const QRegion& show
     const qreal ratio = window.devicePixelRatioF();
     const QRect kept = QRectF(in_window.topLeft() * ratio, in_window.size() * ratio).toAlignedRect() & image->rect();
     const QImage pixels = copy_of(*image, kept);
-    window.backingStore()->resize(QSize(1, 1));  // else Qt keeps a block the room fits in
+    QBackingStore& store = *window.backingStore();
+    store.resize(QSize(1, 1));  // else Qt keeps a block the room fits in
     make_block_with_room(window);
-    window.backingStore()->resize(window.size());  // Qt draws the window in the part it needs
+    store.resize(window.size());  // Qt draws the window in the part it needs
+    // Written as a paint writes, so that Qt knows where it has to send it from (an X server
+    // without shared memory keeps a copy of its own).
+    store.beginPaint(QRegion(in_window.toAlignedRect()));
     const QImage* moved = window_image(window);
-    if (!moved || !moved->rect().contains(kept)) {
+    const bool fits = moved && moved->rect().contains(kept);
+    if (fits) paste(*moved, kept.topLeft(), pixels);
+    store.endPaint();
+    if (!fits) {
         window.update();
         return;
     }
-    paste(*moved, kept.topLeft(), pixels);
     // The rows of the next steps lie where the rows shown lie, give or take kLeeway.
     const uchar* bits = moved->constBits();
     const qsizetype stride = moved->bytesPerLine();
