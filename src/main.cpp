@@ -96,11 +96,13 @@ int main(int argc, char** argv) {
     static vellora::AppState state(runtime);
     if (!line.path.empty()) state.path_to_open = std::filesystem::absolute(line.path).native();
 
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    // The picture is read and decoded while the rest starts. Qt's image readers need the
-    // application to exist first.
+    // The picture's file is read while Qt starts, and checked once Qt's image readers work: they
+    // need the application.
+    codec.wait_for_application();
     vellora::read_start_picture_ahead(state);
+    QApplication app(argc, argv);
+    codec.application_made();
+    QApplication::setQuitOnLastWindowClosed(false);
     vellora::join_session_bus_ahead();
     surface.set_text_scale(text_scale(user_scale));
     vellora::build_program(state);

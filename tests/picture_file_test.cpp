@@ -178,6 +178,28 @@ TEST(ReadFirst, StartUpShowsTheSmallPictureItReadWhole) {
     EXPECT_EQ(shown.encoded(), read_file(path));
 }
 
+#ifndef _WIN32
+// Qt's image readers need the application object, which start-up makes while it reads the
+// picture's file: the picture is checked only once the codec hears that the application is made,
+// and is handed over then, as read.
+TEST(ReadFirst, IsCheckedOnlyOnceQtsReadersWork) {
+    TempDir d;
+    QtCodec codec;
+    codec.wait_for_application();
+    ReadAhead ahead(codec);
+    const std::string path = make_png(d.file("a.png"), 300, 200);
+    ahead.read_first(path);
+    auto taken = std::async(std::launch::async, [&] { return ahead.take(path); });
+    EXPECT_EQ(taken.wait_for(300ms), std::future_status::timeout);
+    codec.application_made();
+    ASSERT_EQ(taken.wait_for(10s), std::future_status::ready);
+    const std::optional<Picture> picture = taken.get();
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(kept_of(*picture), (Kept{1, 300, 200}));
+    EXPECT_EQ(picture->encoded(), read_file(path));
+}
+#endif
+
 // A codec whose check of a neighbour waits for the test's word, so that a step can come while
 // the neighbour is being read.
 class HeldCodec : public SystemCodec {

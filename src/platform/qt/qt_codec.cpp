@@ -21,6 +21,22 @@ constexpr int kAllocationLimitMegabytes = 2048;
 
 QtCodec::QtCodec() { QImageReader::setAllocationLimit(kAllocationLimitMegabytes); }
 
+void QtCodec::wait_for_application() { waiting_ = true; }
+
+void QtCodec::application_made() {
+    {
+        std::lock_guard lock(mutex_);
+        waiting_ = false;
+    }
+    made_.notify_all();
+}
+
+void QtCodec::until_readers_work() {
+    if (!waiting_) return;
+    std::unique_lock lock(mutex_);
+    made_.wait(lock, [this] { return !waiting_; });
+}
+
 namespace {
 // The size the pixels are stored at. A BMP stored top row first gives its height as negative,
 // and Qt reports it so, although it reads such a file the right way up.
@@ -55,6 +71,7 @@ QSize header_size(QImageReader& reader) {
 // Opened by the path's bytes: a Linux file name is bytes, not always valid UTF-8, and a name
 // that no QString can hold must open all the same.
 std::optional<PixelSize> QtCodec::measure(const std::string& path) {
+    until_readers_work();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     QFile file;
@@ -106,6 +123,7 @@ std::optional<Image> read_into_image(QImageReader& reader, QSize size) {
 }  // namespace
 
 std::optional<PixelSize> QtCodec::measure_bytes(std::string_view bytes) {
+    until_readers_work();
     ByteReader bytes_reader(bytes);
     const QSize size = header_size(bytes_reader.reader());
     if (!size.isValid() || size.isEmpty()) return std::nullopt;
@@ -115,6 +133,7 @@ std::optional<PixelSize> QtCodec::measure_bytes(std::string_view bytes) {
 // The JPEG reader decodes a clipped and scaled picture at the reduced size directly.
 std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
                                           const Bounds& part) {
+    until_readers_work();
     ByteReader bytes_reader(bytes);
     QImageReader& reader = bytes_reader.reader();
     const QSize source = header_size(reader);
@@ -148,6 +167,7 @@ std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
 // A reader that clips as it decodes stops at the clip's last row (JPEG), unless the picture must
 // be turned upright first.
 bool QtCodec::decodes_top_alone(std::string_view bytes) {
+    until_readers_work();
     ByteReader bytes_reader(bytes);
     QImageReader& reader = bytes_reader.reader();
     return reader.supportsOption(QImageIOHandler::ClipRect) &&

@@ -3,6 +3,10 @@
 
 #include <QImage>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/codec.h"
 
 namespace vellora {
@@ -10,6 +14,12 @@ namespace vellora {
 class QtCodec : public Codec {
 public:
     QtCodec();
+    // Qt's image readers need the application object. Told to wait before it is made, the codec
+    // holds any thread that asks it for a reader until application_made(): start-up reads the
+    // picture's file while Qt starts, and checks it once it may.
+    void wait_for_application();
+    void application_made();
+
     std::optional<PixelSize> measure(const std::string& path) override;
     Image scale(const Image& source, int w, int h) override;
     std::optional<PixelSize> measure_bytes(std::string_view bytes) override;
@@ -19,6 +29,13 @@ public:
 
 protected:
     std::optional<Image> decode_bytes(std::string_view bytes) override;
+
+private:
+    void until_readers_work();
+
+    std::mutex mutex_;
+    std::condition_variable made_;
+    std::atomic<bool> waiting_{false};
 };
 
 // Views of our images as QImages and back. The view shares the pixels: keep the image alive.
