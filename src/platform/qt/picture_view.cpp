@@ -17,6 +17,7 @@
 #include "platform/picture_aids.h"
 #include "platform/picture_levels.h"
 #include "platform/qt/qt_codec.h"
+#include "platform/qt/x11_window.h"
 
 namespace vellora {
 
@@ -443,8 +444,13 @@ void PictureView::paintEvent(QPaintEvent* event) {
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
     plan_decoding();  // newly exposed parts of a big picture
-    // The frame reaches the screen when this paint returns; what waits for it runs after.
-    if (!after_paint_.empty()) QTimer::singleShot(0, this, [this] { run_after_paint(); });
+    // The frame is sent when this paint returns. What waits for it runs once the X server has
+    // put it on the screen: copying a frame the size of the screen takes the server tens of
+    // milliseconds, and on a machine with few cores it should not share them with that work.
+    if (!after_paint_.empty()) QTimer::singleShot(0, this, [this] {
+        x11::wait_for_server();
+        run_after_paint();
+    });
 }
 
 void BoardView::paintEvent(QPaintEvent*) {

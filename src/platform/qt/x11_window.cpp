@@ -109,6 +109,10 @@ std::optional<QPoint> root_position(QWidget* window) {
     return at;
 }
 
+void wait_for_server() {
+    if (xcb_connection_t* c = connection()) free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 void flush() {
     if (xcb_connection_t* c = connection()) xcb_flush(c);
 }

@@ -17,5 +17,7 @@ void skip_taskbar(QWidget* window);  // before mapping, and again once mapped
 // be wrong for a while after the window manager has reparented the window.
 std::optional<QPoint> root_position(QWidget* window);
 void flush();
+// Until the X server has handled everything sent before: a frame flushed is on the screen.
+void wait_for_server();
 
 }  // namespace vellora::x11
