@@ -6,6 +6,8 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace vellora::x11 {
@@ -17,12 +19,18 @@ xcb_connection_t* connection() {
     return native ? native->connection() : nullptr;
 }
 
+// An atom stands for its name as long as the X server runs: each is asked for once (a round trip
+// to a server busy showing a window can take milliseconds). Called on the UI thread alone.
 xcb_atom_t atom(const char* name) {
+    static std::map<std::string, xcb_atom_t, std::less<>> known;
+    if (auto it = known.find(name); it != known.end()) return it->second;
     xcb_connection_t* c = connection();
     auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    if (!reply) return XCB_ATOM_NONE;
+    const xcb_atom_t result = reply->atom;
     free(reply);
+    known.emplace(name, result);
     return result;
 }
 
