@@ -247,5 +247,74 @@ TEST(LargestSide, PicturesPastTheBoundOpenWithinItAndNoStepGrowsPastIt) {
     }
 }
 
+// Pictures so narrow (or, turned, so flat) that the narrowest window and the largest side cannot
+// both hold: the narrowest width wins, the box stops at the largest side, and every size change
+// settles at once, opened, stepped onto or turned. Such a picture used to make the fit undo
+// itself until the stack ran out.
+TEST(LargestSide, NarrowestWidthWinsWhereBothBoundsCannotHold) {
+    struct Case {
+        const char* what;
+        int width, height;
+        int turns;  // ']' presses after it is shown
+        testing::Box shown;
+    };
+    const Case cases[] = {
+        {"1 x 410", 1, 410, 0, {50, 50, 20, 8192}},
+        {"1 x 20000", 1, 20000, 0, {50, 50, 20, 8192}},
+        {"20000 x 1", 20000, 1, 0, {50, 50, 8192, 1}},
+        {"1000 x 2 turned once", 1000, 2, 1, {50, 50, 20, 8192}},
+        {"1000 x 2 turned three times", 1000, 2, 3, {50, 50, 20, 8192}},
+        {"1000 x 2 turned back at the width it was turned to", 1000, 2, 2, {50, 50, 20, 1}},
+    };
+    for (const bool stepped_onto : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (stepped_onto ? ", stepped onto" : ", opened"));
+            TempDir pictures;
+            const std::string odd = make_jpeg(pictures.file("b.jpg"), c.width, c.height);
+            Program p;
+            if (stepped_onto) {
+                // From a picture as wide as the odd one opens, so the step keeps the width.
+                p.start_with(make_jpeg(pictures.file("a.jpg"), std::min(c.width, 8192), 40));
+                p.surface.press_key(PictureWindow, kKeyRight);
+                ASSERT_EQ(p.s.current_path, odd);
+            } else {
+                p.start_with(odd);
+            }
+            for (int i = 0; i < c.turns; ++i) p.surface.press_key(PictureWindow, kKeyBracketRight);
+            EXPECT_EQ(window_of(p), c.shown);
+            EXPECT_EQ(box_of(p), (testing::Box{0, 0, c.shown.width, c.shown.height}));
+
+            p.surface.wheel(PictureWindow, 120);  // smaller: already the narrowest, or narrower
+            p.surface.press_key(PictureWindow, kKeyPageDown);  // magnify
+            p.surface.press_key(PictureWindow, kKeyMinus);
+            EXPECT_GE(p.window().width(), 20);
+            EXPECT_LE(p.window().height(), 8192);
+            EXPECT_LE(p.box().height(), 8192);
+            EXPECT_GE(p.window().height(), 1);
+        }
+    }
+}
+
+// A picture whose file went away after it was shown can still be turned and given back its own
+// size: it keeps the proportions it was shown with, and no size is ever computed from a file
+// that measures 0 × 0.
+TEST(LargestSide, APictureWhoseFileWentAwayTurnsAndRestoresAsShown) {
+    TempDir pictures;
+    const std::string path = make_jpeg(pictures.file("a.jpg"), 300, 200);
+    Program p;
+    p.start_with(path);
+    p.window().set_width(150);
+    ASSERT_TRUE(std::filesystem::remove(as_path(path)));
+
+    p.surface.press_key(PictureWindow, kKeyBracketRight);
+    EXPECT_EQ(window_of(p), (testing::Box{50, 50, 150, 225}));
+    p.surface.press_key(PictureWindow, kKeyH);  // as the restore of a missing file: its own size
+    EXPECT_EQ(p.s.source_width, 300);
+    EXPECT_EQ(p.s.source_height, 200);
+    EXPECT_FLOAT_EQ(p.s.aspect, 200.0f / 300.0f);
+    EXPECT_EQ(window_of(p), (testing::Box{50, 50, 300, 200}));
+    EXPECT_EQ(box_of(p), (testing::Box{0, 0, 300, 200}));
+}
+
 }  // namespace
 }  // namespace vellora::testing

@@ -1,7 +1,6 @@
 #include "aids/drawing_aids.h"
 
 #include <chrono>
-#include <utility>
 
 #include "platform/text.h"
 #include "ui/art.h"
@@ -73,8 +72,7 @@ void turn_picture(AppState& s, int quarter_turns) {
     if (s.loaded_picture.empty() || s.source_width <= 0 || s.source_height <= 0) return;
     if (s.quarter_turns == 0) s.unturned_picture = s.loaded_picture;
     s.quarter_turns = ((s.quarter_turns + quarter_turns) % 4 + 4) % 4;
-    if (quarter_turns % 2 != 0) std::swap(s.source_width, s.source_height);
-    s.aspect = static_cast<float>(static_cast<double>(s.source_height) / s.source_width);
+    if (quarter_turns % 2 != 0) take_source_size(s, s.source_height, s.source_width);
     WindowProps window = s.rt.window(PictureWindow);
     ControlProps box = s.rt.control(PictureWindow, 图片框1);
     s.loaded_picture = s.quarter_turns == 0
@@ -92,6 +90,8 @@ void turn_picture(AppState& s, int quarter_turns) {
 void restore_unturned_picture(AppState& s) {
     if (s.quarter_turns != 0) {
         s.loaded_picture = s.unturned_picture;
+        // The size as the file has it, also when the file is gone and cannot be measured again.
+        if (s.quarter_turns % 2 != 0) take_source_size(s, s.source_height, s.source_width);
         measure_current_picture(s);
     }
     restore_picture(s);

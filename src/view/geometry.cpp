@@ -14,13 +14,21 @@ constexpr int kOnScreenMargin = 10;
 WindowProps window_of(AppState& s) { return s.rt.window(PictureWindow); }
 ControlProps picture_of(AppState& s) { return s.rt.control(PictureWindow, 图片框1); }
 double widened(float aspect) { return static_cast<double>(aspect); }
+
+// The height of a picture box width wide at the picture's proportions, floored. A picture more
+// than 409.6 times as tall as it is wide cannot keep them at the narrowest window: its box stops
+// at the largest side and the picture is squeezed into it. No box is less than a pixel high.
+int height_for_width(const AppState& s, int width) {
+    return std::clamp(floor_int(widened(s.aspect) * width), 1, kLargestSide);
+}
 }  // namespace
 
 bool picture_fully_shown(AppState& s) { return picture_of(s).width() == window_of(s).width(); }
 
+// Never below the narrowest window: the two bounds would each undo the other in the fit.
 int widest_for_picture(const AppState& s) {
     if (s.aspect <= 1.0f) return kLargestSide;
-    return floor_int(kLargestSide / widened(s.aspect));
+    return std::max(floor_int(kLargestSide / widened(s.aspect)), kNarrowestWindow);
 }
 
 void fit_picture_to_window(AppState& s) {
@@ -32,8 +40,7 @@ void fit_picture_to_window(AppState& s) {
     if (window.width() > widest_for_picture(s)) window.set_width(widest_for_picture(s));
     picture.set_width(window.width());
     // A picture that was never measured has no aspect: the window keeps its height.
-    picture.set_height(s.aspect != 0.0f ? floor_int(widened(s.aspect) * picture.width())
-                                        : window.height());
+    picture.set_height(s.aspect != 0.0f ? height_for_width(s, picture.width()) : window.height());
     window.set_height(picture.height());
     s.fit_width = picture.width();
 }
@@ -93,7 +100,7 @@ void zoom_picture_in(AppState& s) {
     picture.set_left(picture.left() - 25);
     picture.set_top(picture.top() - 25);
     picture.set_width(std::min(picture.width() + 50, widest_for_picture(s)));
-    picture.set_height(floor_int(picture.width() * widened(s.aspect)));
+    picture.set_height(height_for_width(s, picture.width()));
 }
 
 void zoom_picture_out(AppState& s) {
@@ -101,7 +108,7 @@ void zoom_picture_out(AppState& s) {
     ControlProps picture = picture_of(s);
     picture.set_width(picture.width() - 50);
     if (picture.width() < window.width()) picture.set_width(window.width());
-    picture.set_height(floor_int(picture.width() * widened(s.aspect)));
+    picture.set_height(height_for_width(s, picture.width()));
     if (picture.height() < window.height()) picture.set_height(window.height());
     picture.set_left(picture.left() + 25);
     picture.set_top(picture.top() + 25);
@@ -114,7 +121,7 @@ void magnify_at_pointer(AppState& s, int x, int y) {
     ControlProps picture = picture_of(s);
     picture.set_width(std::min(truncate_int(static_cast<double>(window.width()) + x),
                                widest_for_picture(s)));
-    picture.set_height(truncate_int(picture.width() * widened(s.aspect)));
+    picture.set_height(std::min(truncate_int(picture.width() * widened(s.aspect)), kLargestSide));
     picture.set_left(truncate_int(-x / 2.0));
     picture.set_top(truncate_int(-y / 2.0));
     if (picture.width() < window.width()) picture.set_width(window.width());

@@ -15,12 +15,18 @@ Picture read_usable_picture(AppState& s, const std::string& path) {
     return s.rt.read_picture_file(path);
 }
 
+void take_source_size(AppState& s, int width, int height) {
+    if (width <= 0 || height <= 0) return;  // no proportions to take: keep those shown
+    s.source_width = width;
+    s.source_height = height;
+    s.aspect = static_cast<float>(static_cast<double>(height) / width);
+}
+
 void measure_current_picture(AppState& s) {
     s.quarter_turns = 0;  // every picture loaded starts as its file has it
     s.unturned_picture = {};
-    s.source_width = s.rt.picture_file_width(s.current_path);
-    s.source_height = s.rt.picture_file_height(s.current_path);
-    s.aspect = static_cast<float>(static_cast<double>(s.source_height) / s.source_width);
+    take_source_size(s, s.rt.picture_file_width(s.current_path),
+                     s.rt.picture_file_height(s.current_path));
 }
 
 void size_window_to_box(AppState& s) {

@@ -10,6 +10,9 @@ namespace vellora {
 // The file's picture when it can be measured and decoded; empty for anything else (not a
 // picture, truncated, zero-sized, too large for memory).
 Picture read_usable_picture(AppState& s, const std::string& path);
+// source_width, source_height and aspect from a size; a size with no proportions (a file that
+// can no longer be measured) leaves them as they are, so that no geometry ever sees a NaN.
+void take_source_size(AppState& s, int width, int height);
 // source_width, source_height and aspect from the file at current_path.
 void measure_current_picture(AppState& s);
 // The window takes the picture box's size, and its size-changed fit fits the picture to it.
