@@ -187,13 +187,13 @@ class Vellora:
     runs as that user with env added to the desktop's environment."""
 
     def __init__(self, desktop, last_path=None, last_raw=None, folder=None, user=None, env=None,
-                 args=()):
+                 args=(), binary=BINARY, stderr=subprocess.DEVNULL):
         self.desktop = desktop
         self.own_folder = folder is None
         self.folder = folder or tempfile.mkdtemp(prefix="vellora-e2e-")
         self.binary = os.path.join(self.folder, "vellora")
         if self.own_folder:
-            shutil.copy2(BINARY, self.binary)
+            shutil.copy2(binary, self.binary)
         if last_path is not None:
             self.write_last_file(last_path)
         elif last_raw is not None:
@@ -202,7 +202,7 @@ class Vellora:
         argv = [self.binary] if user is None else ["runuser", "-u", user, "--", self.binary]
         argv += list(args)
         self.process = subprocess.Popen(argv, cwd=self.folder, env=dict(desktop.env, **(env or {})),
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.DEVNULL, stderr=stderr)
 
     @property
     def last_file(self):

@@ -15,7 +15,7 @@ ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
 echo "== behaviour tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_SANITIZE=ON \
   -DVELLORA_BENCH=OFF >/dev/null
-cmake --build "$root/build-asan" -j"$(nproc)" --target vellora_tests
+cmake --build "$root/build-asan" -j"$(nproc)" --target vellora_tests vellora
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$root/build-asan/vellora_tests" --gtest_brief=1
 
@@ -24,4 +24,4 @@ echo "== coverage-guided fuzzing (libFuzzer)"
 
 echo "== end-to-end tests"
 cd "$root/e2e"
-VELLORA_BUILD="$root/build" VELLORA_WIN_BUILD="$root/build-win" python3 -m unittest discover -s "$root/e2e" -p 'test_*.py' -v
+VELLORA_BUILD="$root/build" VELLORA_ASAN_BUILD="$root/build-asan" VELLORA_WIN_BUILD="$root/build-win" python3 -m unittest discover -s "$root/e2e" -p 'test_*.py' -v

@@ -18,19 +18,27 @@ namespace vellora {
 namespace {
 // Maps [from, to) writable now: the kernel in one call where it can (Linux 5.14 on), then a
 // write to each page, which a hypervisor that shadows page tables still takes a fault for.
-// Each page is written as it was.
+// Each byte written is one of [from, to), written as it was: the page that holds `from` may
+// begin with another buffer's bytes, which another thread may be writing.
 void map_now(const unsigned char* from, const unsigned char* to) {
+    if (to <= from) return;
     static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t start = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(to);
-    if (end <= start) return;
-#ifdef MADV_POPULATE_WRITE
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#endif
-    for (uintptr_t at = start; at < end; at += page) {
+    const auto touch = [](uintptr_t at) {
         auto* byte = reinterpret_cast<volatile unsigned char*>(at);
         *byte = *byte;
+    };
+    const uintptr_t first = reinterpret_cast<uintptr_t>(from);
+    const uintptr_t whole_pages = (first + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to);
+    touch(first);
+#ifdef MADV_POPULATE_WRITE
+    if (whole_pages < end) {
+        const uintptr_t last_page = end & ~(page - 1);  // a page only partly ours is touched below
+        if (last_page > whole_pages)
+            madvise(reinterpret_cast<void*>(whole_pages), last_page - whole_pages, MADV_POPULATE_WRITE);
     }
+#endif
+    for (uintptr_t at = whole_pages; at < end; at += page) touch(at);
 }
 
 // The rows of rect; one call for rows that together run on nearly unbroken.
