@@ -92,7 +92,7 @@ TEST(PictureFile, DecodedForABoxCoveringIt) {
         {401, {1, 800, 600}},
         {400, {2, 400, 300}},
         {150, {4, 200, 150}},
-        {1, {8, 100, 75}},
+        {50, {16, 50, 38}},  // past an eighth: reduced further as it decodes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box_width);

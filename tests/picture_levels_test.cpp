@@ -21,7 +21,7 @@ TEST(PictureLevels, ReductionIsTheLargestThatStillCoversTheBox) {
         {{6000, 4000}, {3000, 2000}, 2},
         {{6000, 4000}, {1500, 1000}, 4},
         {{6000, 4000}, {750, 500}, 8},
-        {{6000, 4000}, {80, 53}, 8},      // never more than 8
+        {{6000, 4000}, {80, 53}, 64},     // past what JPEG reduces by itself
         {{6001, 4001}, {3001, 2001}, 2},  // halves round up
         {{6000, 4000}, {9000, 6000}, 1},  // magnified past the file
         {{640, 480}, {640, 480}, 1},
@@ -43,6 +43,8 @@ TEST(PictureLevels, WholePictureIsKeptWithinTheBudget) {
         {"24 MP at its own size: kept at half", {6000, 4000}, {6000, 4000}, 2},
         {"a 2 MP picture at its own size", {1920, 1080}, {1920, 1080}, 1},
         {"20000 x 20000 at the largest window", {20000, 20000}, {8192, 8192}, 8},
+        {"a header's 65500 x 65500 at the largest window: past an eighth", {65500, 65500}, {8192, 8192}, 32},
+        {"a header's 65500 x 65500 in a small window: covered", {65500, 65500}, {800, 800}, 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,6 +69,7 @@ TEST(PictureLevels, BesideASharpPartTheWholePictureOfABoxLargerThanTheScreenFits
         {"24 MP a third of its size, wider than the screen", {6000, 4000}, {2000, 1333}, {1920, 1080}, 4},
         {"4 MP at its own size", {2400, 1700}, {2400, 1700}, {1920, 1080}, 1},
         {"100 MP at the largest window: an eighth", {12000, 8400}, {8192, 5734}, {1920, 1080}, 8},
+        {"a header's 65500 x 65500 at the largest window", {65500, 65500}, {8192, 8192}, {1920, 1080}, 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

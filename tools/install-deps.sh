@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream
-  qt6-base-dev libxcb1-dev libxcb-shape0-dev libxcb-xtest0-dev libxcb-damage0-dev
+  qt6-base-dev libjpeg62-turbo-dev libxcb1-dev libxcb-shape0-dev libxcb-xtest0-dev libxcb-damage0-dev
   libgtest-dev googletest libbenchmark-dev
   fonts-wqy-microhei
   xvfb openbox picom xdotool xclip x11-utils x11-xserver-utils imagemagick libjpeg-turbo-progs python3

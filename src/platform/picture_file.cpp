@@ -10,7 +10,7 @@ namespace vellora {
 
 namespace {
 // The rows a large picture is checked by: a strip 16 rows high at an eighth.
-constexpr int kCheckedRows = 16 * kLargestReduction;
+constexpr int kCheckedRows = 16 * kLargestDecoderReduction;
 
 std::optional<Picture::Preview> decoded(Codec& codec, std::string_view bytes, int reduction, const Bounds& part) {
     std::optional<Image> image = codec.decode_part(bytes, reduction, part);
@@ -33,7 +33,7 @@ Picture checked_picture(Codec& codec, Picture picture) {
         return picture;
     }
     const Bounds top{0, 0, source->width, std::min(source->height, kCheckedRows)};
-    return decoded(codec, bytes, kLargestReduction, top) ? picture : Picture();
+    return decoded(codec, bytes, kLargestDecoderReduction, top) ? picture : Picture();
 }
 
 Picture read_picture(Codec& codec, const std::string& path) {

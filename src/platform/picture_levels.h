@@ -14,10 +14,18 @@
 
 namespace vellora {
 
-inline constexpr int kLargestReduction = 8;
+// JPEG decodes at 1/2, 1/4 or 1/8 of its size by itself; further reductions are made as it
+// decodes (pipeline/jpeg_reduced.h).
+inline constexpr int kLargestDecoderReduction = 8;
 // Picture files larger than this are refused as undecodable: no picture a person draws from is
 // that large, and reading one whole would cost as much memory.
 inline constexpr int64_t kLargestPictureFile = 512ll * 1024 * 1024;
+// The most pixels one decode may make, checked before anything is made: 1 GiB. A reader that
+// cannot decode a picture reduced makes it whole first, and a header may claim any size.
+inline constexpr int64_t kMostPixelsDecoded = 1ll << 28;
+// The most a picture is reduced: a 65500-pixel side to 16 pixels; the sums of eighths that make
+// a reduced pixel stay within 32 bits.
+inline constexpr int kLargestReduction = 4096;
 // Pictures up to this size are decoded whole before their box is first drawn, when they are
 // read or (a JPEG) by the box: it costs less than a frame or two, and they never show blurred.
 inline constexpr int64_t kDecodedWholeAtOnce = 4'000'000;
@@ -39,11 +47,11 @@ int64_t pixels_of(PixelSize size);
 // A picture reduced by r is ceil(size / r), as JPEG's reduced decoding gives it.
 PixelSize reduced(PixelSize source, int reduction);
 
-// The largest of 1, 2, 4 and 8 that keeps the reduced picture at least as large as box.
+// The largest power of two that keeps the reduced picture at least as large as box.
 int reduction_covering(PixelSize source, PixelSize box);
 
 // The reduction at which the whole picture is kept for box: covering it where the budget
-// allows, else the least reduction within the budget (at most 8).
+// allows, else the least power of two within the budget.
 int whole_reduction(PixelSize source, PixelSize box, int64_t budget = kWholeLevelBudget);
 
 // The part of the source that the visible part of the box (box coordinates) shows, grown by

@@ -10,13 +10,17 @@
 #include <QTransform>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "pipeline/jpeg_reduced.h"
+#include "platform/picture_levels.h"
 
 namespace vellora {
 
 namespace {
 // Big scans and photos run past Qt's default limit; beyond this a picture counts as undecodable.
-constexpr int kAllocationLimitMegabytes = 2048;
+constexpr int kAllocationLimitMegabytes = static_cast<int>(kMostPixelsDecoded * 4 / (1024 * 1024));
 }  // namespace
 
 QtCodec::QtCodec() { QImageReader::setAllocationLimit(kAllocationLimitMegabytes); }
@@ -130,7 +134,26 @@ std::optional<PixelSize> QtCodec::measure_bytes(std::string_view bytes) {
     return PixelSize{size.width(), size.height()};
 }
 
-// The JPEG reader decodes a clipped and scaled picture at the reduced size directly.
+namespace {
+QSize reduced_size(QSize size, int reduction) {
+    return QSize((size.width() + reduction - 1) / reduction, (size.height() + reduction - 1) / reduction);
+}
+
+int64_t pixels_in(QSize size) { return static_cast<int64_t>(size.width()) * size.height(); }
+
+bool is_jpeg(QImageReader& reader) { return reader.format() == "jpeg"; }
+
+// What the reader makes for the part at the reduction: JPEG decodes reduced by up to an eighth
+// (all of the picture when it must be turned upright first), other formats decode whole.
+int64_t pixels_made(QImageReader& reader, const QRect& clip, int reduction, bool turned) {
+    if (!is_jpeg(reader)) return pixels_in(stored_size(reader));
+    const int by = std::min(reduction, kLargestDecoderReduction);
+    return pixels_in(reduced_size(turned ? stored_size(reader) : clip.size(), by));
+}
+}  // namespace
+
+// The JPEG reader decodes a clipped and scaled picture at the reduced size directly; a JPEG kept
+// smaller than an eighth is reduced further as it decodes.
 std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
                                           const Bounds& part) {
     until_readers_work();
@@ -142,13 +165,22 @@ std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
                      ? QRect(part.left, part.top, part.width, part.height) & QRect(QPoint(0, 0), source)
                      : QRect(QPoint(0, 0), source);
     if (clip.isEmpty()) return std::nullopt;
-    const QSize size((clip.width() + reduction - 1) / reduction, (clip.height() + reduction - 1) / reduction);
+    const QSize size = reduced_size(clip.size(), reduction);
+    const QImageIOHandler::Transformations t = orientation(reader);
+    const bool turned = t != QImageIOHandler::TransformationNone;
+    const bool reduced_as_decoded = reduction > kLargestDecoderReduction && is_jpeg(reader);
+    if (!reduced_as_decoded && pixels_made(reader, clip, reduction, turned) > kMostPixelsDecoded)
+        return std::nullopt;
     std::optional<Image> image;
-    if (const QImageIOHandler::Transformations t = orientation(reader); t != QImageIOHandler::TransformationNone) {
+    if (reduced_as_decoded) {
+        std::optional<Image> stored = decode_jpeg_reduced(bytes, reduction);
+        if (!stored) return std::nullopt;
+        if (!turned && clip.size() == source) return stored;
+        image = image_from(upright(qimage_view(*stored), t).copy(clip.x() / reduction, clip.y() / reduction,
+                                                                 size.width(), size.height()));
+    } else if (turned) {
         // A photo stored turned: all of it at the reduction, stood upright, then the part cut.
-        const QSize stored = stored_size(reader);
-        reader.setScaledSize(QSize((stored.width() + reduction - 1) / reduction,
-                                   (stored.height() + reduction - 1) / reduction));
+        reader.setScaledSize(reduced_size(stored_size(reader), reduction));
         QImage whole;
         if (!reader.read(&whole) || whole.isNull()) return std::nullopt;
         image = image_from(upright(whole, t).copy(clip.x() / reduction, clip.y() / reduction, size.width(), size.height()));

@@ -3,10 +3,12 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/exif.h"
 #include "platform/files.h"
+#include "platform/picture_levels.h"
 #include "platform/win32/utf.h"
 
 namespace vellora {
@@ -170,9 +172,10 @@ std::optional<Image> WicCodec::decode_stored(std::string_view bytes, int reducti
             return std::nullopt;
         source = clipper.p;
     }
-    if (reduction <= 1) return pixels_of(source);
     const UINT rw = static_cast<UINT>((cut.Width + reduction - 1) / reduction);
     const UINT rh = static_cast<UINT>((cut.Height + reduction - 1) / reduction);
+    if (static_cast<int64_t>(rw) * rh > kMostPixelsDecoded) return std::nullopt;
+    if (reduction <= 1) return pixels_of(source);
     Com<IWICBitmapScaler> scaler;
     if (FAILED(factory_->CreateBitmapScaler(scaler.out())) ||
         FAILED(scaler->Initialize(source, rw, rh, WICBitmapInterpolationModeFant)))
