@@ -1,4 +1,5 @@
 // The list of the current picture's folder and stepping through it with the arrow keys.
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -467,6 +468,49 @@ TEST(FolderReadAhead, FileChangedSinceItWasReadIsReadAgain) {
     EXPECT_EQ(p.s.source_width, 120);
     EXPECT_EQ(p.s.source_height, 40);
     EXPECT_EQ(read_file(album.path(2)), p.s.loaded_picture.encoded());
+}
+
+// The JPEG's bytes with its width and height swapped in its frame header: another picture in a
+// file of exactly the same size.
+std::string with_sides_swapped(std::string jpeg) {
+    for (size_t at = 2; at + 9 < jpeg.size();) {
+        const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            std::swap_ranges(jpeg.begin() + static_cast<long>(at + 5), jpeg.begin() + static_cast<long>(at + 7),
+                             jpeg.begin() + static_cast<long>(at + 7));
+            return jpeg;
+        }
+        at += 2 + (static_cast<unsigned char>(jpeg[at + 2]) << 8 | static_cast<unsigned char>(jpeg[at + 3]));
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+// A neighbour replaced after it was read ahead by a file of the same size and the same time of
+// last writing, as `cp -p` (the same file rewritten) and `rsync -t` (a new file renamed over it)
+// leave it, is read again: the step shows the new picture, not the old one stretched.
+TEST(FolderReadAhead, FileReplacedWithTheSameSizeAndTimeIsReadAgain) {
+    for (const bool renamed_over : {false, true}) {
+        SCOPED_TRACE(renamed_over ? "rsync -t" : "cp -p");
+        Album album;
+        Program p;
+        p.start_with(album.path(1));
+        p.rt.wait_for_read_ahead();
+        ASSERT_EQ(p.rt.read_ahead_state().ready(), (std::vector<std::string>{album.path(2), album.path(3)}));
+        const std::string replacement = with_sides_swapped(read_file(album.path(2)));
+        const auto written = std::filesystem::last_write_time(as_path(album.path(2)));
+        const std::string target = renamed_over ? album.path(2) + ".part" : album.path(2);
+        write_file(target, replacement);
+        std::filesystem::last_write_time(as_path(target), written);
+        if (renamed_over) std::filesystem::rename(as_path(target), as_path(album.path(2)));
+        ASSERT_EQ(std::filesystem::last_write_time(as_path(album.path(2))), written);
+
+        p.surface.press_key(PictureWindow, kKeyRight);
+        ASSERT_EQ(p.s.current_path, album.path(2));
+        EXPECT_EQ(p.s.source_width, Album::kHeight[1]);
+        EXPECT_EQ(p.s.source_height, Album::kWidth[1]);
+        EXPECT_EQ(p.s.loaded_picture.encoded(), replacement);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // Start-up, closing and showing the picture again, and the last-file file.
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "input/key_codes.h"
+#include "platform/files.h"
 #include "support.h"
 
 namespace vellora::testing {
@@ -302,6 +307,81 @@ TEST(Lifecycle, PopupMenusOfferTheirItems) {
         EXPECT_EQ(p.surface.menus().back().owner, c.owner);
         EXPECT_EQ(p.surface.menus().back().captions, c.captions);
     }
+}
+
+// A picture given to open that cannot be shown, the dialog then cancelled: the window stays empty,
+// and the last-file file still names the picture shown last time, also after closing and
+// quitting. It is written again once a picture has been shown.
+TEST(Lifecycle, RememberedPictureIsKeptUntilAPictureIsShown) {
+    TempDir pictures;
+    const std::string remembered = make_jpeg(pictures.file("remembered.jpg"), 80, 60);
+    const std::string junk = make_junk(pictures.file("broken.jpg"), 2000);
+    const std::string chosen = make_jpeg(pictures.file("chosen.jpg"), 40, 30);
+    Program p;
+    write_file(p.last_file(), remembered);
+    p.s.path_to_open = junk;
+    ASSERT_EQ(p.start(), std::nullopt);  // the dialog comes up and is cancelled
+    ASSERT_EQ(p.surface.dialogs().size(), 1u);
+    EXPECT_TRUE(p.box().picture().empty());
+
+    p.surface.key_down(PictureWindow, kEsc);
+    EXPECT_EQ(read_file(p.last_file()), remembered);
+    choose_in_marker_menu(p, "显示图片");
+    EXPECT_EQ(p.s.current_path, remembered);  // the new window restores the remembered one
+
+    p.surface.answer_dialog(chosen);
+    choose_in_picture_menu(p, "打开图片");
+    EXPECT_EQ(exit_code_of([&] { choose_in_picture_menu(p, "关闭图片"); }), 0);
+    EXPECT_EQ(read_file(p.last_file()), chosen);
+}
+
+// Where the last-file file cannot be written anywhere (the program's folder and the user's
+// folder both lie under a file, which stops root as well), the user is told once on standard
+// error where and why, not at every close; the picture shown comes back all the same.
+TEST(Lifecycle, LastFileThatCannotBeWrittenIsToldOnceWithWhereAndWhy) {
+    TempDir pictures;
+    TempDir place;
+    const std::string picture = make_jpeg(pictures.file("a.jpg"), 80, 60);
+    const std::string blocker = place.file("a file");
+    write_file(blocker, "not a folder");
+    Program p;
+    p.rt.set_program_dir(blocker + "/program");
+    p.rt.set_config_dir(blocker + "/config");
+    p.s.path_to_open = picture;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(p.start(), std::nullopt);
+    p.surface.key_down(PictureWindow, kEsc);
+    choose_in_marker_menu(p, "显示图片");
+    EXPECT_EQ(p.s.current_path, picture);
+    EXPECT_FALSE(p.box().picture().empty());
+    p.surface.key_down(PictureWindow, kEsc);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+
+    const std::string where = blocker + "/config" + kPathSeparator + "上次文件.txt";
+    ASSERT_NE(told.find(where), std::string::npos) << told;
+#ifndef _WIN32
+    EXPECT_NE(told.find(std::generic_category().message(ENOTDIR)), std::string::npos) << told;
+#endif
+    EXPECT_EQ(told.find(where), told.rfind(where)) << "told more than once: " << told;
+}
+
+// A write killed half-way leaves its file beside the last-file file. Those of processes that no
+// longer run are removed at start; those of a running copy of the program, and other files, stay.
+TEST(Lifecycle, WritesLeftByAKilledProgramAreRemovedAtStart) {
+    TempDir pictures;
+    Program p;
+    const std::string gone = p.program_dir.file("上次文件.txt.999999999.0.new");
+    const std::string running = p.program_dir.file("上次文件.txt." + std::to_string(::getpid()) + ".4.new");
+    const std::string others[] = {p.program_dir.file("上次文件.txt.notes.new"),
+                                  p.program_dir.file("上次文件.txt.999999999.0.old"),
+                                  p.program_dir.file("其他.txt.999999999.0.new")};
+    for (const std::string& path : {gone, running, others[0], others[1], others[2]}) write_file(path, "/x.jpg");
+
+    p.start_with(make_jpeg(pictures.file("a.jpg"), 80, 60));
+
+    EXPECT_FALSE(fs::exists(as_path(gone)));
+    EXPECT_TRUE(fs::exists(as_path(running)));
+    for (const std::string& other : others) EXPECT_TRUE(fs::exists(as_path(other))) << other;
 }
 
 }  // namespace

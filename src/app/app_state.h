@@ -56,6 +56,8 @@ struct AppState {
     int32_t padlock_shows = 0;  // counts the padlock's showings, so that only the last one hides it
     int32_t quarter_turns = 0;  // the shown picture turned clockwise from its file; 0 after a load
     Picture unturned_picture;   // the loaded picture as its file has it, while turned
+
+    bool last_file_unwritten_told = false;  // said once a run on standard error
 };
 
 // Switches hold 0 or 1 and flip as (value AND 1) XOR 1.

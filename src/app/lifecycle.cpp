@@ -1,5 +1,6 @@
 #include "app/lifecycle.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "aids/drawing_aids.h"
@@ -60,6 +61,7 @@ void read_start_picture_ahead(AppState& s) {
 }
 
 void start_program(AppState& s) {
+    remove_abandoned_writes(last_file_path(s));
     s.folder_list.clear();
     s.rt.set_exit_routine([&s] { release_state(s); });
     s.rt.load_window(MarkerWindow, false);
@@ -122,10 +124,28 @@ std::string last_file_path(const AppState& s) {
     return last_file_folder(s) + kPathSeparator + kLastFileName;
 }
 
+namespace {
+// Once a run: a picture the next start will not find again is worth a word, not a stream of them.
+void tell_last_file_unwritten(AppState& s, const std::string& path, const std::string& why) {
+    if (s.last_file_unwritten_told) return;
+    s.last_file_unwritten_told = true;
+    std::fprintf(stderr, "vellora: the picture shown last cannot be remembered: %s could not be written: %s\n",
+                 path.c_str(), why.c_str());
+}
+}  // namespace
+
 void write_last_file(AppState& s) {
+    // Until a picture has been shown, the file keeps naming the one shown before: a path given
+    // to open that held no picture must not take its place.
+    if (s.loaded_picture.empty()) return;
     const std::string folder = last_file_folder(s);
     if (folder != s.rt.program_dir()) make_folders(folder);
-    write_file_text(folder + kPathSeparator + kLastFileName, s.current_path);
+    const std::string path = folder + kPathSeparator + kLastFileName;
+    if (const WriteOutcome outcome = write_file_text(path, s.current_path); !outcome) {
+        tell_last_file_unwritten(s, path, outcome.why);
+        // A picture window made again in this run restores what the file could not take.
+        s.path_to_open = s.current_path;
+    }
 }
 
 void close_and_exit(AppState& s) {

@@ -16,6 +16,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +47,33 @@ int64_t file_size(const std::string& path) {
     auto size = fs::file_size(native_path(path), ec);
     return ec ? -1 : static_cast<int64_t>(size);
 }
+
+#ifdef _WIN32
+std::optional<FileStamp> file_stamp(const std::string& path) {
+    HANDLE file = CreateFileW(native_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    const bool known = GetFileInformationByHandle(file, &info) &&
+                       GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
+    CloseHandle(file);
+    if (!known) return std::nullopt;
+    const auto joined = [](DWORD high, DWORD low) { return uint64_t{high} << 32 | low; };
+    return FileStamp{joined(info.nFileSizeHigh, info.nFileSizeLow), info.dwVolumeSerialNumber,
+                     joined(info.nFileIndexHigh, info.nFileIndexLow), basic.LastWriteTime.QuadPart,
+                     basic.ChangeTime.QuadPart};
+}
+#else
+std::optional<FileStamp> file_stamp(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    const auto nanoseconds = [](const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+    return FileStamp{static_cast<uint64_t>(info.st_size), static_cast<uint64_t>(info.st_dev),
+                     static_cast<uint64_t>(info.st_ino), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+#endif
 
 namespace {
 // A file open for reading that leaves it free meanwhile: the user may delete, rename or overwrite
@@ -191,6 +220,10 @@ fs::path temporary_beside(const fs::path& target) {
 
 #ifdef _WIN32
 namespace {
+WriteOutcome failed_with(DWORD error) {
+    return {false, std::system_category().message(static_cast<int>(error))};
+}
+
 bool write_all(HANDLE file, const std::string& text) {
     DWORD written = 0;
     return (text.empty() || (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
@@ -198,48 +231,62 @@ bool write_all(HANDLE file, const std::string& text) {
            FlushFileBuffers(file);
 }
 
-bool overwrite_in_place(const fs::path& target, const std::string& text) {
+WriteOutcome overwrite_in_place(const fs::path& target, const std::string& text) {
     HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return failed_with(GetLastError());
     const bool ok = write_all(file, text);
+    const DWORD error = GetLastError();
     CloseHandle(file);
-    return ok;
+    return ok ? WriteOutcome{true, {}} : failed_with(error);
 }
 }  // namespace
 
-bool write_file_text(const std::string& path, const std::string& text) {
+WriteOutcome write_file_text(const std::string& path, const std::string& text) {
     const fs::path target = native_path(path);
     const fs::path temporary = temporary_beside(target);
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return overwrite_in_place(target, text);
+    if (file == INVALID_HANDLE_VALUE) {
+        // Why no file could be made beside it tells more than the overwrite's answer.
+        const DWORD error = GetLastError();
+        return overwrite_in_place(target, text) ? WriteOutcome{true, {}} : failed_with(error);
+    }
     const bool written = write_all(file, text);
+    DWORD error = GetLastError();
     CloseHandle(file);
-    if (written && MoveFileExW(temporary.c_str(), target.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
+    if (written) {
+        if (MoveFileExW(temporary.c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return {true, {}};
+        error = GetLastError();
+    }
     DeleteFileW(temporary.c_str());
-    return false;
+    return failed_with(error);
 }
 #else
 namespace {
+WriteOutcome failed_with(int error) { return {false, std::generic_category().message(error)}; }
+
+// False with errno telling why; a disk that takes no more bytes is full.
 bool write_all(int fd, const std::string& text) {
     for (size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
     return ::fsync(fd) == 0;
 }
 
-bool overwrite_in_place(const fs::path& target, const std::string& text) {
+WriteOutcome overwrite_in_place(const fs::path& target, const std::string& text) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
+    if (fd < 0) return failed_with(errno);
     const bool ok = write_all(fd, text);
+    const int error = errno;
     ::close(fd);
-    return ok;
+    return ok ? WriteOutcome{true, {}} : failed_with(error);
 }
 
 void flush_folder(const fs::path& folder) {
@@ -250,21 +297,75 @@ void flush_folder(const fs::path& folder) {
 }
 }  // namespace
 
-bool write_file_text(const std::string& path, const std::string& text) {
+WriteOutcome write_file_text(const std::string& path, const std::string& text) {
     const fs::path target = native_path(path);
     const fs::path temporary = temporary_beside(target);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return overwrite_in_place(target, text);
+    if (fd < 0) {
+        // Why no file could be made beside it tells more than the overwrite's answer.
+        const int error = errno;
+        return overwrite_in_place(target, text) ? WriteOutcome{true, {}} : failed_with(error);
+    }
     const bool written = write_all(fd, text);
+    int error = errno;
     ::close(fd);
-    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) {
-        flush_folder(target.parent_path());
-        return true;
+    if (written) {
+        if (::rename(temporary.c_str(), target.c_str()) == 0) {
+            flush_folder(target.parent_path());
+            return {true, {}};
+        }
+        error = errno;
     }
     ::unlink(temporary.c_str());
-    return false;
+    return failed_with(error);
 }
 #endif
+
+namespace {
+bool process_runs(unsigned long process) {
+#ifdef _WIN32
+    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (!handle) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool runs = GetExitCodeProcess(handle, &code) && code == STILL_ACTIVE;
+    CloseHandle(handle);
+    return runs;
+#else
+    if (process == 0 || process > static_cast<unsigned long>(std::numeric_limits<pid_t>::max()))
+        return false;
+    return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
+#endif
+}
+
+// The process of a name temporary_beside gave for target's name; none for any other name.
+std::optional<unsigned long> writer_of(const std::string& name, const std::string& target) {
+    const std::string ending = ".new";
+    if (name.size() <= target.size() + 1 + ending.size() || name.compare(0, target.size(), target) != 0 ||
+        name[target.size()] != '.' || !name.ends_with(ending))
+        return std::nullopt;
+    const std::string numbers = name.substr(target.size() + 1, name.size() - target.size() - 1 - ending.size());
+    const size_t dot = numbers.find('.');
+    const auto all_digits = [](std::string_view digits) {
+        return !digits.empty() && digits.size() <= 10 &&
+               std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dot == std::string::npos || !all_digits(std::string_view(numbers).substr(0, dot)) ||
+        !all_digits(std::string_view(numbers).substr(dot + 1)))
+        return std::nullopt;
+    return std::stoul(numbers.substr(0, dot));
+}
+}  // namespace
+
+void remove_abandoned_writes(const std::string& path) {
+    const fs::path target = native_path(path);
+    const std::string name = utf8_name(target.filename());
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::optional<unsigned long> writer = writer_of(utf8_name(it->path().filename()), name);
+        std::error_code kind;
+        if (writer && !process_runs(*writer) && it->is_regular_file(kind)) fs::remove(it->path(), kind);
+    }
+}
 
 #ifdef _WIN32
 bool folder_writable(const std::string& folder) {

@@ -20,6 +20,19 @@ inline constexpr char kPathSeparator = '/';
 bool file_exists(const std::string& path);      // a regular file, not a folder
 int64_t file_size(const std::string& path);     // -1 when it cannot be read
 std::string read_file_bytes(const std::string& path);
+// What tells one content of a file from another without reading it: its size, which file it is
+// (device and inode; volume and file ID on Windows), when it was last written and when it was
+// last changed in any way. A file replaced by one of the same size and time (`cp -p`,
+// `rsync -t`) is another file or was changed since.
+struct FileStamp {
+    uint64_t size = 0;
+    uint64_t device = 0;
+    uint64_t file = 0;
+    int64_t written = 0;  // in the system's own units
+    int64_t changed = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> file_stamp(const std::string& path);
 // The whole file when it is a regular file of at most `most` bytes; nothing otherwise.
 std::optional<Bytes> read_file_within(const std::string& path, int64_t most);
 // The file's first bytes, as many as it has up to `bytes`.
@@ -30,7 +43,16 @@ std::string read_file_text(const std::string& path);
 // it, the folder flushed after: after any crash or power loss the file holds the old text or the
 // new one, whole, also with two copies of the program writing at once. Where no file can be made
 // beside it (a read-only folder holding a writable file) the file is overwritten in place.
-bool write_file_text(const std::string& path, const std::string& text);
+struct WriteOutcome {
+    bool written = false;
+    std::string why;  // the system's reason when not written
+    explicit operator bool() const { return written; }
+};
+WriteOutcome write_file_text(const std::string& path, const std::string& text);
+
+// Removes what writes of the file at path left beside it when their process was killed
+// mid-write (path.<process>.<n>.new), where that process no longer runs.
+void remove_abandoned_writes(const std::string& path);
 
 // A file can be made in the folder (the user may write there, the disk is not read-only).
 bool folder_writable(const std::string& folder);

@@ -9,15 +9,11 @@
 
 namespace vellora {
 
-namespace fs = std::filesystem;
-
 namespace {
 // Decoding waits this long after it was asked for: the picture just shown is being decoded then,
 // and no one steps on faster than that. Reading and checking start at once: a step that comes
 // sooner takes the read over rather than reading the file a second time.
 constexpr std::chrono::milliseconds kPatience{300};
-
-fs::path native(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
 
 bool listed(const std::vector<std::string>& paths, const std::string& path) {
     return std::find(paths.begin(), paths.end(), path) != paths.end();
@@ -33,15 +29,6 @@ ReadAhead::~ReadAhead() {
     }
     changed_.notify_all();
     worker_.join();
-}
-
-std::optional<ReadAhead::Stamp> ReadAhead::stamp_of(const std::string& path) {
-    std::error_code ec;
-    Stamp stamp{fs::file_size(native(path), ec), {}};
-    if (ec) return std::nullopt;
-    stamp.written = fs::last_write_time(native(path), ec);
-    if (ec) return std::nullopt;
-    return stamp;
 }
 
 void ReadAhead::read_first(std::string path) {
@@ -75,7 +62,7 @@ std::optional<Picture> ReadAhead::take(const std::string& path) {
     Entry entry = std::move(*it);
     read_.erase(it);  // a decode of it under way is dropped when it ends
     lock.unlock();
-    if (stamp_of(path) != entry.stamp) return std::nullopt;
+    if (file_stamp(path) != entry.stamp) return std::nullopt;
     return entry.checked ? entry.picture : checked_picture(codec_, entry.picture);
 }
 
@@ -144,7 +131,7 @@ void ReadAhead::read_one(std::unique_lock<std::mutex>& lock, const std::string& 
     const bool first = path == first_;
     reading_ = path;
     lock.unlock();
-    const std::optional<Stamp> stamp = stamp_of(path);
+    const std::optional<FileStamp> stamp = file_stamp(path);
     Picture picture;
     bool checked = true;
     if (std::optional<Bytes> bytes = read_file_within(path, kLargestPictureFile)) {

@@ -6,8 +6,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "platform/codec.h"
+#include "platform/files.h"
 #include "platform/image.h"
 
 namespace vellora {
@@ -42,20 +41,14 @@ public:
     void wait_idle();
 
 private:
-    struct Stamp {
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type written;
-        bool operator==(const Stamp&) const = default;
-    };
     struct Entry {
         std::string path;
-        Stamp stamp;
+        FileStamp stamp;
         Picture picture;
         bool checked = false;  // a picture decoded whole for any part is checked by its box's decode
         bool decoded = false;  // for the box asked for
     };
 
-    static std::optional<Stamp> stamp_of(const std::string& path);
     // With the lock held:
     bool read_already(const std::string& path) const;
     bool first_pending() const { return !first_.empty() && !read_already(first_); }
