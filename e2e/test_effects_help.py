@@ -98,6 +98,56 @@ class OpenDialog(DesktopTestCase):
         # The title keeps the size of the picture the window was created with.
         self.assertEqual(self.desktop.prop(window, "_NET_WM_NAME"), '"Vellora －  原图大小：300  ×200"')
 
+    def test_the_dialog_deletes_renames_and_makes_nothing(self):
+        first = self.picture("first.png", 300, 200)
+        folder = os.path.dirname(first)
+        os.makedirs(os.path.join(folder, "a refs"))
+        self.picture(os.path.join("a refs", "inside.jpg"), 60, 40)
+        before = sorted(os.walk(folder))
+        app = self.launch(last_path=first)
+        window = app.picture_window()
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.click(100, 100, button=3)
+        wait_until(self.desktop.popup_menu, what="the picture menu")
+        self.desktop.key("Down", "Return")                 # "打开图片"
+        dialog = wait_until(lambda: self.desktop.find(r"^打开图片$"), what="the open dialog")[0]
+        self.desktop.xdotool("windowactivate", "--sync", dialog)
+        time.sleep(0.5)
+        open_dialog = lambda: self.desktop.find(r"^打开图片$")
+        in_list = lambda: self.desktop.xdotool("mousemove", "--window", dialog, 400, 300, "click", 1)
+        # The folder (first in the list), then the picture: Delete and "Yes"; F2 and a new name,
+        # taken as the focus leaves.
+        def answer_yes():
+            time.sleep(0.5)   # the question, where one comes up
+            self.desktop.key("y")
+            time.sleep(0.3)
+        for downs in ([], ["Down"]):
+            in_list()
+            self.desktop.key("Home", *downs, "Delete")
+            answer_yes()
+            in_list()
+            self.desktop.key("Home", *downs, "F2")
+            time.sleep(0.3)
+            self.desktop.xdotool("type", "--delay", 20, "renamed")
+            self.desktop.key("Tab")
+        in_list()
+        self.desktop.key("Home", "Down", "Menu")
+        time.sleep(0.5)
+        self.desktop.screenshot("dialog-menu")
+        self.desktop.key("Escape")
+        # Each item of the picture's menu in turn, and of the list's own menu, answered "y". A
+        # Return that reaches the list itself opens the picture and ends the dialog: no harm.
+        for item in range(3):
+            for menu in (lambda: (in_list(), self.desktop.key("Home", "Down", "Menu")),
+                         lambda: self.desktop.xdotool("mousemove", "--window", dialog, 400, 300, "click", 3)):
+                if not open_dialog():
+                    break
+                menu()
+                time.sleep(0.3)
+                self.desktop.key(*["Down"] * item, "Return")
+                answer_yes()
+                self.desktop.key("Tab")
+        self.assertEqual(sorted(os.walk(folder)), before)
 
 if __name__ == "__main__":
     unittest.main()

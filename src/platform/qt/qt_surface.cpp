@@ -1,5 +1,6 @@
 #include "platform/qt/qt_surface.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -494,12 +495,25 @@ std::optional<std::string> QtSurface::popup_menu(WindowId, const MenuDef& def) {
     return utf8(chosen->data().toString());
 }
 
+namespace {
+// An open dialog only opens: Qt's own would delete a file or a whole folder on Delete and one
+// "Yes", and rename and make folders from its menu. Read-only, it does none of these; its menu
+// keeps only what changes no file.
+void offer_nothing_that_changes_files(QFileDialog& chooser) {
+    chooser.setOption(QFileDialog::ReadOnly);
+    for (const char* name : {"qt_rename_action", "qt_delete_action", "qt_new_folder_action"})
+        if (QAction* action = chooser.findChild<QAction*>(name)) action->setVisible(false);
+    if (QWidget* button = chooser.findChild<QWidget*>("newFolderButton")) button->hide();
+}
+}  // namespace
+
 std::optional<std::string> QtSurface::run_open_dialog(const ControlDef& dialog,
                                                       const std::string& file_name) {
     QFileDialog chooser(nullptr, qstr(dialog.dialog_title));
     chooser.setWindowFlag(Qt::WindowStaysOnTopHint);
     chooser.setOption(QFileDialog::DontUseNativeDialog);
     chooser.setOption(QFileDialog::HideNameFilterDetails);
+    offer_nothing_that_changes_files(chooser);
     chooser.setFileMode(QFileDialog::ExistingFile);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     QStringList filters = name_filters(dialog.filter);
