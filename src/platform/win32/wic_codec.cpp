@@ -151,6 +151,21 @@ std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction
     return piece;
 }
 
+namespace {
+// What WIC makes before it scales: a decoder that reduces by itself (JPEG, by up to an eighth)
+// is read reduced; any other may decode all of its frame (w × h) for any part of it.
+// IWICBitmapSourceTransform, which mingw-w64's headers leave out; only asked for, never called.
+constexpr GUID kSourceTransform = {0x3B16811B, 0x6A43, 0x4EC9, {0xB7, 0x13, 0x3D, 0x5A, 0x0C, 0x13, 0xB9, 0x40}};
+
+int64_t pixels_read_first(IWICBitmapSource* frame, UINT w, UINT h, const WICRect& cut, int reduction) {
+    Com<IUnknown> transform;
+    if (FAILED(frame->QueryInterface(kSourceTransform, reinterpret_cast<void**>(transform.out()))))
+        return int64_t{w} * h;
+    const int64_t by = std::min(reduction, kLargestDecoderReduction);
+    return ((cut.Width + by - 1) / by) * ((cut.Height + by - 1) / by);
+}
+}  // namespace
+
 // The part cut out of the frame and scaled down by WIC as the pixels are read: the whole picture
 // is never held at its full size.
 std::optional<Image> WicCodec::decode_stored(std::string_view bytes, int reduction, const Bounds& part) {
@@ -174,7 +189,7 @@ std::optional<Image> WicCodec::decode_stored(std::string_view bytes, int reducti
     }
     const UINT rw = static_cast<UINT>((cut.Width + reduction - 1) / reduction);
     const UINT rh = static_cast<UINT>((cut.Height + reduction - 1) / reduction);
-    if (static_cast<int64_t>(rw) * rh > kMostPixelsDecoded) return std::nullopt;
+    if (pixels_read_first(frame, w, h, cut, reduction) > kMostPixelsDecoded) return std::nullopt;
     if (reduction <= 1) return pixels_of(source);
     Com<IWICBitmapScaler> scaler;
     if (FAILED(factory_->CreateBitmapScaler(scaler.out())) ||
