@@ -110,6 +110,56 @@ done
 sweep 4 ""
 sweep 5 -
 
+# Bad input: a few kilobytes whose JPEG header claims 65500 x 65500, opened, stepped onto from the
+# 2 MP picture, and three of them stepped through; pictures too narrow for both size bounds.
+claiming() {  # jpeg width height: the JPEG's bytes with its frame header claiming that size
+  python3 - "$@" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = 2
+while data[at + 1] not in (0xC0, 0xC1, 0xC2):
+    at += 2 + (data[at + 2] << 8 | data[at + 3])
+data[at + 5:at + 7] = int(sys.argv[3]).to_bytes(2, "big")
+data[at + 7:at + 9] = int(sys.argv[2]).to_bytes(2, "big")
+sys.stdout.buffer.write(data)
+PY
+}
+mkdir "$work/bad" "$work/bad/one" "$work/bad/three" "$work/bad/narrow"
+convert -size 128x128 plasma:fractal -quality 90 "$work/bad/small.jpg"
+claiming "$work/bad/small.jpg" 65500 65500 > "$work/bad/huge.jpg"
+cp "$work/2mp/a.jpg" "$work/bad/one/a.jpg"
+cp "$work/bad/huge.jpg" "$work/bad/one/b.jpg"
+cp "$work/2mp/a.jpg" "$work/bad/three/a.jpg"
+for n in b c d; do cp "$work/bad/huge.jpg" "$work/bad/three/$n.jpg"; done
+convert -size 1x410 xc:red -quality 100 "$work/bad/narrow/b.jpg"
+cp "$work/2mp/a.jpg" "$work/bad/narrow/a.jpg"
+
+bad_peak() {  # name picture right_presses: appends the peak KiB, or "crashed", to $work/bad-<name>
+  printf '%s' "$2" > "$work/program/上次文件.txt"
+  "$work/program/vellora" 2>/dev/null &
+  local pid=$! window
+  sleep 3
+  window=$(xdotool search --pid "$pid" --name '^Vellora' | tail -1)
+  for _ in $(seq "$3"); do
+    xdotool windowactivate --sync "$window" key Right 2>/dev/null || true
+    sleep 3
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    awk '/VmHWM/ { print $2 }' "/proc/$pid/status" >> "$work/bad-$1"
+    kill "$pid"
+  else
+    echo crashed >> "$work/bad-$1"
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+bad_cases="opened:bad/huge.jpg:0 stepped-onto:bad/one/a.jpg:1 three-stepped:bad/three/a.jpg:3 narrow-opened:bad/narrow/b.jpg:0 narrow-stepped:bad/narrow/a.jpg:1"
+for _ in $(seq "$rounds"); do
+  for entry in $bad_cases; do
+    IFS=: read -r name picture presses <<< "$entry"
+    bad_peak "$name" "$work/$picture" "$presses"
+  done
+done
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo
 echo "== whole program against feh (medians of $rounds interleaved rounds, 1920x1080 Xvfb + openbox)"
@@ -152,4 +202,15 @@ for button in 4 5; do
 ' 24mp "wheel step $direction, 15 sizes, median, ms" "$v" "goal: 50" "$(awk -v a="$v" 'BEGIN { print a / 50 }')"
   printf '  %-7s %-40s %10s %10s %7.2fx
 ' 24mp "  worst: $(echo "$worst" | cut -d' ' -f3) -> $(echo "$worst" | cut -d' ' -f4) px" "$(echo "$worst" | cut -d' ' -f2)" "goal: 50" "$(awk -v a="$(echo "$worst" | cut -d' ' -f2)" 'BEGIN { print a / 50 }')"
+done
+whole=$(cut -d' ' -f2 "$work/vellora-2mp" | median)
+for entry in $bad_cases; do
+  name=${entry%%:*}
+  if grep -q crashed "$work/bad-$name"; then
+    printf '  %-7s %-40s %10s\n' bad "peak memory, $name, MiB" "crashed"
+    continue
+  fi
+  v=$(median < "$work/bad-$name" | awk '{ printf "%.0f", $1 / 1024 }')
+  a=$(awk -v k="$whole" 'BEGIN { printf "%.0f", k / 1024 }')
+  printf '  %-7s %-40s %10s %10s %7.2fx\n' bad "peak memory, $name, MiB" "$v" "2 MP: $a" "$(awk -v a="$v" -v b="$a" 'BEGIN { print a / b }')"
 done
