@@ -567,7 +567,14 @@ Image QtSurface::snapshot(WindowId id) {
         view->finish_decoding();
         view->set_drawing_all(true);
     }
-    Image shot = image_from(w->grab().toImage());
+    // Rendered straight into the runtime's image: a window as large as 8192 × 8192 is 256 MB,
+    // and a grab would make it twice more on its way.
+    const QSize size = w->size() * w->devicePixelRatioF();
+    Image shot(size.width(), size.height());
+    QImage into(reinterpret_cast<uchar*>(shot.pixels.data()), shot.width, shot.height,
+                static_cast<qsizetype>(shot.width) * 4, QImage::Format_RGB32);
+    into.setDevicePixelRatio(w->devicePixelRatioF());
+    w->render(&into, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     for (PictureView* view : views) view->set_drawing_all(false);
     return shot;
 }
