@@ -486,8 +486,9 @@ class Monkey:
             return
         sx, sy = self.rng.choice(free)
         target = self.rng.choice(targets)
-        tx = target.x + self.rng.randrange(max(target.width, 1))
-        ty = target.y + self.rng.randrange(max(target.height, 1))
+        # On the part of the target the screen shows: the pointer never leaves the screen.
+        tx = self.rng.randrange(max(target.x, 0), min(target.x + target.width, SCREEN[0]))
+        ty = self.rng.randrange(max(target.y, 0), min(target.y + target.height, SCREEN[1]))
         files = self.some_paths()
         source = subprocess.Popen(
             [os.path.join(self.tools, "drag_source"), str(sx), str(sy), *files],

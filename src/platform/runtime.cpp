@@ -278,8 +278,10 @@ void Runtime::write_window_bounds(WindowId id, Bounds next) {
 void Runtime::write_control_bounds(WindowId id, std::string_view name, Bounds next) {
     ControlState* c = control_state(id, name);
     if (!c || c->bounds == next) return;
+    const bool resized = c->bounds.width != next.width || c->bounds.height != next.height;
     c->bounds = next;
-    if (c->def->kind == ControlKind::DrawingBoard) resize_board(c->board, next.width, next.height);
+    // A board's pixels change only with its size: a window-sized board is up to 256 MB.
+    if (c->def->kind == ControlKind::DrawingBoard && resized) resize_board(c->board, next.width, next.height);
     ControlProps(*this, id, name).changed(ControlChange::Geometry);
 }
 
