@@ -157,15 +157,6 @@ void bmp_header(const std::string& path, int32_t width, int32_t height, uint16_t
     write_file(path, bmp);
 }
 
-// Qt's reader shows what a JPEG cut short holds (the rest grey); WIC refuses it.
-#ifdef _WIN32
-constexpr Step kCutJpegStep = Step::PassesOver;
-constexpr Chosen kCutJpegChosen = Chosen::AsksAgain;
-#else
-constexpr Step kCutJpegStep = Step::Shows;
-constexpr Chosen kCutJpegChosen = Chosen::Shows;
-#endif
-
 const BadFile kBadFiles[] = {
     {"0 bytes", "b.jpg", [](const std::string& p) { make_junk(p, 0); }, Step::PassesOver, Chosen::AsksAgain},
     {"499 bytes", "b.jpg", [](const std::string& p) { make_junk(p, 499); }, Step::PassesOver, Chosen::AsksAgain},
@@ -176,7 +167,7 @@ const BadFile kBadFiles[] = {
          const std::string bytes = read_file(make_jpeg(p, 300, 200));
          write_file(p, bytes.substr(0, bytes.size() / 2));
      },
-     kCutJpegStep, kCutJpegChosen},
+     Step::Shows, Chosen::Shows},  // what it holds, the rest grey
     {"JPEG with its Huffman tables overwritten", "b.jpg",
      [](const std::string& p) {
          std::string bytes = read_file(make_jpeg(p, 300, 200));

@@ -40,11 +40,6 @@ Kept kept_of(const Picture& picture) { return kept_of(picture.preview()); }
 TEST(PictureFile, ASmallPictureDecodedWholeAnywayKeepsItOthersAreCheckedByTheirTopRows) {
     TempDir d;
     SystemCodec codec;
-#ifdef _WIN32
-    const Kept small_upright_jpeg{1, 300, 200};
-#else
-    const Kept small_upright_jpeg{0, 0, 0};
-#endif
     const std::string small = make_jpeg(d.file("small.jpg"), 300, 200);
     const std::string turned = d.file("turned.jpg");
     write_file(turned, with_orientation(read_file(small), 6));
@@ -53,7 +48,7 @@ TEST(PictureFile, ASmallPictureDecodedWholeAnywayKeepsItOthersAreCheckedByTheirT
         std::string path;
         Kept kept;
     } cases[] = {
-        {"small JPEG", small, small_upright_jpeg},
+        {"small JPEG", small, {0, 0, 0}},  // its top decodes alone: its box decodes it
         {"small JPEG stored turned", turned, {1, 200, 300}},
         {"small PNG", make_png(d.file("small.png"), 120, 90), {1, 120, 90}},
         {"large JPEG", make_jpeg(d.file("large.jpg"), kLargeWidth, kLargeHeight), {0, 0, 0}},
@@ -242,11 +237,7 @@ TEST(ReadAhead, AStepTakesOverANeighbourBeingRead) {
     const std::optional<Picture> picture = taken.get();
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(picture->encoded(), read_file(path));
-#ifdef _WIN32
-    EXPECT_EQ(kept_of(*picture), (Kept{1, 400, 300}));  // WIC decodes a JPEG whole to check it
-#else
     EXPECT_EQ(kept_of(*picture), (Kept{0, 0, 0}));  // checked by its top rows
-#endif
 }
 
 // A neighbour decoded whole for any part of it is checked by its decode for the box: one that

@@ -8,8 +8,25 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   fonts-wqy-microhei
   xvfb openbox picom xdotool xclip x11-utils x11-xserver-utils imagemagick libjpeg-turbo-progs python3
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix nasm wine wine64
 )
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+# The Windows build makes libjpeg-turbo from Debian's source package (tools/build-windows.sh).
+sources=/etc/apt/sources.list.d/vellora-src.sources
+if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  $sudo tee "$sources" >/dev/null <<'APT'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+APT
+  $sudo apt-get update -q
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -18,8 +35,5 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

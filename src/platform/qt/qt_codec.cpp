@@ -13,7 +13,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "pipeline/jpeg_reduced.h"
+#include "pipeline/jpeg_codec.h"
+#include "platform/files.h"
 #include "platform/picture_levels.h"
 
 namespace vellora {
@@ -75,6 +76,7 @@ QSize header_size(QImageReader& reader) {
 // Opened by the path's bytes: a Linux file name is bytes, not always valid UTF-8, and a name
 // that no QString can hold must open all the same.
 std::optional<PixelSize> QtCodec::measure(const std::string& path) {
+    if (jpeg::is_jpeg(read_file_start(path, 3))) return jpeg::measure_file(path);
     until_readers_work();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -127,6 +129,7 @@ std::optional<Image> read_into_image(QImageReader& reader, QSize size) {
 }  // namespace
 
 std::optional<PixelSize> QtCodec::measure_bytes(std::string_view bytes) {
+    if (jpeg::is_jpeg(bytes)) return jpeg::measure(bytes);
     until_readers_work();
     ByteReader bytes_reader(bytes);
     const QSize size = header_size(bytes_reader.reader());
@@ -140,22 +143,13 @@ QSize reduced_size(QSize size, int reduction) {
 }
 
 int64_t pixels_in(QSize size) { return static_cast<int64_t>(size.width()) * size.height(); }
-
-bool is_jpeg(QImageReader& reader) { return reader.format() == "jpeg"; }
-
-// What the reader makes for the part at the reduction: JPEG decodes reduced by up to an eighth
-// (all of the picture when it must be turned upright first), other formats decode whole.
-int64_t pixels_made(QImageReader& reader, const QRect& clip, int reduction, bool turned) {
-    if (!is_jpeg(reader)) return pixels_in(stored_size(reader));
-    const int by = std::min(reduction, kLargestDecoderReduction);
-    return pixels_in(reduced_size(turned ? stored_size(reader) : clip.size(), by));
-}
 }  // namespace
 
-// The JPEG reader decodes a clipped and scaled picture at the reduced size directly; a JPEG kept
-// smaller than an eighth is reduced further as it decodes.
+// JPEG is decoded by libjpeg-turbo, as on every face; Qt's readers decode the other formats,
+// whole (none of them reduces as it decodes), then scaled and cut.
 std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
                                           const Bounds& part) {
+    if (jpeg::is_jpeg(bytes)) return jpeg::decode_part(bytes, reduction, part);
     until_readers_work();
     ByteReader bytes_reader(bytes);
     QImageReader& reader = bytes_reader.reader();
@@ -165,20 +159,11 @@ std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
                      ? QRect(part.left, part.top, part.width, part.height) & QRect(QPoint(0, 0), source)
                      : QRect(QPoint(0, 0), source);
     if (clip.isEmpty()) return std::nullopt;
+    if (pixels_in(stored_size(reader)) > kMostPixelsDecoded) return std::nullopt;
     const QSize size = reduced_size(clip.size(), reduction);
     const QImageIOHandler::Transformations t = orientation(reader);
-    const bool turned = t != QImageIOHandler::TransformationNone;
-    const bool reduced_as_decoded = reduction > kLargestDecoderReduction && is_jpeg(reader);
-    if (!reduced_as_decoded && pixels_made(reader, clip, reduction, turned) > kMostPixelsDecoded)
-        return std::nullopt;
     std::optional<Image> image;
-    if (reduced_as_decoded) {
-        std::optional<Image> stored = decode_jpeg_reduced(bytes, reduction);
-        if (!stored) return std::nullopt;
-        if (!turned && clip.size() == source) return stored;
-        image = image_from(upright(qimage_view(*stored), t).copy(clip.x() / reduction, clip.y() / reduction,
-                                                                 size.width(), size.height()));
-    } else if (turned) {
+    if (t != QImageIOHandler::TransformationNone) {
         // A photo stored turned: all of it at the reduction, stood upright, then the part cut.
         reader.setScaledSize(reduced_size(stored_size(reader), reduction));
         QImage whole;
@@ -196,9 +181,9 @@ std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
     return image;
 }
 
-// A reader that clips as it decodes stops at the clip's last row (JPEG), unless the picture must
-// be turned upright first.
+// A JPEG stored upright; of the other formats, one whose reader clips as it decodes.
 bool QtCodec::decodes_top_alone(std::string_view bytes) {
+    if (jpeg::is_jpeg(bytes)) return jpeg::decodes_top_alone(bytes);
     until_readers_work();
     ByteReader bytes_reader(bytes);
     QImageReader& reader = bytes_reader.reader();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pipeline/jpeg_codec.h"
 #include "platform/exif.h"
 #include "platform/files.h"
 #include "platform/picture_levels.h"
@@ -26,8 +27,6 @@ struct Com {
     explicit operator bool() const { return p != nullptr; }
 };
 
-// Pictures beyond this many pixels count as undecodable rather than exhausting memory.
-constexpr unsigned long long kLargestPixelCount = 400ull * 1000 * 1000;
 // An animation keeps every frame composed; longer or larger ones are shown still.
 constexpr unsigned long long kLargestAnimationPixels = 64ull * 1000 * 1000;
 
@@ -89,7 +88,9 @@ IWICBitmapDecoder* WicCodec::decoder_for(std::string_view bytes) {
     return decoder;
 }
 
+// JPEG is decoded by libjpeg-turbo, as on every face; WIC decodes the other formats.
 std::optional<PixelSize> WicCodec::measure(const std::string& path) {
+    if (jpeg::is_jpeg(read_file_start(path, 3))) return jpeg::measure_file(path);
     if (!factory_) return std::nullopt;
     Com<IWICBitmapDecoder> decoder;
     if (FAILED(factory_->CreateDecoderFromFilename(widen(path).c_str(), nullptr, GENERIC_READ,
@@ -110,7 +111,7 @@ std::optional<Image> WicCodec::pixels_of(IWICBitmapSource* source) {
         return std::nullopt;
     UINT w = 0, h = 0;
     if (FAILED(converter->GetSize(&w, &h)) || !w || !h ||
-        static_cast<unsigned long long>(w) * h > kLargestPixelCount)
+        static_cast<int64_t>(w) * h > kMostPixelsDecoded)
         return std::nullopt;
     Image image(static_cast<int>(w), static_cast<int>(h));
     if (FAILED(converter->CopyPixels(nullptr, w * 4, static_cast<UINT>(image.pixels.size() * 4),
@@ -129,6 +130,7 @@ bool WicCodec::open_first_frame(std::string_view bytes, FirstFrame& out) {
 }
 
 std::optional<PixelSize> WicCodec::measure_bytes(std::string_view bytes) {
+    if (jpeg::is_jpeg(bytes)) return jpeg::measure(bytes);
     FirstFrame first;
     if (!open_first_frame(bytes, first)) return std::nullopt;
     return upright_size(first.width, first.height, exif_orientation(bytes));
@@ -136,6 +138,7 @@ std::optional<PixelSize> WicCodec::measure_bytes(std::string_view bytes) {
 
 // A photo stored turned: all of it at the reduction, stood upright, then the part cut.
 std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction, const Bounds& part) {
+    if (jpeg::is_jpeg(bytes)) return jpeg::decode_part(bytes, reduction, part);
     const int orientation = exif_orientation(bytes);
     if (orientation == 1) return decode_stored(bytes, reduction, part);
     std::optional<Image> stored = decode_stored(bytes, reduction, {});
@@ -151,27 +154,13 @@ std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction
     return piece;
 }
 
-namespace {
-// What WIC makes before it scales: a decoder that reduces by itself (JPEG, by up to an eighth)
-// is read reduced; any other may decode all of its frame (w × h) for any part of it.
-// IWICBitmapSourceTransform, which mingw-w64's headers leave out; only asked for, never called.
-constexpr GUID kSourceTransform = {0x3B16811B, 0x6A43, 0x4EC9, {0xB7, 0x13, 0x3D, 0x5A, 0x0C, 0x13, 0xB9, 0x40}};
-
-int64_t pixels_read_first(IWICBitmapSource* frame, UINT w, UINT h, const WICRect& cut, int reduction) {
-    Com<IUnknown> transform;
-    if (FAILED(frame->QueryInterface(kSourceTransform, reinterpret_cast<void**>(transform.out()))))
-        return int64_t{w} * h;
-    const int64_t by = std::min(reduction, kLargestDecoderReduction);
-    return ((cut.Width + by - 1) / by) * ((cut.Height + by - 1) / by);
-}
-}  // namespace
-
-// The part cut out of the frame and scaled down by WIC as the pixels are read: the whole picture
-// is never held at its full size.
+// The part cut out of the frame and scaled down by WIC.
 std::optional<Image> WicCodec::decode_stored(std::string_view bytes, int reduction, const Bounds& part) {
     FirstFrame first;
     if (!open_first_frame(bytes, first)) return std::nullopt;
     const UINT w = first.width, h = first.height;
+    // WIC's decoders of the formats left to it make their whole frame before they scale or cut.
+    if (int64_t{w} * h > kMostPixelsDecoded) return std::nullopt;
     IWICBitmapSource* frame = first.frame.p;
     WICRect cut{0, 0, static_cast<INT>(w), static_cast<INT>(h)};
     if (part.width > 0 && part.height > 0) {
@@ -189,7 +178,6 @@ std::optional<Image> WicCodec::decode_stored(std::string_view bytes, int reducti
     }
     const UINT rw = static_cast<UINT>((cut.Width + reduction - 1) / reduction);
     const UINT rh = static_cast<UINT>((cut.Height + reduction - 1) / reduction);
-    if (pixels_read_first(frame, w, h, cut, reduction) > kMostPixelsDecoded) return std::nullopt;
     if (reduction <= 1) return pixels_of(source);
     Com<IWICBitmapScaler> scaler;
     if (FAILED(factory_->CreateBitmapScaler(scaler.out())) ||
@@ -312,5 +300,7 @@ std::string WicCodec::png_from_dib(std::string_view dib) {
         return {};
     return stream_bytes(stream.p);
 }
+
+bool WicCodec::decodes_top_alone(std::string_view bytes) { return jpeg::decodes_top_alone(bytes); }
 
 }  // namespace vellora

@@ -18,6 +18,8 @@ public:
     std::optional<PixelSize> measure(const std::string& path) override;
     Image scale(const Image& source, int w, int h) override;
     std::optional<PixelSize> measure_bytes(std::string_view bytes) override;
+    // A JPEG stored upright; WIC's other formats decode whole for any part.
+    bool decodes_top_alone(std::string_view bytes) override;
     std::optional<Image> decode_part(std::string_view bytes, int reduction,
                                      const Bounds& part) override;
 

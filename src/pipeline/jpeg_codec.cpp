@@ -1,0 +1,233 @@
+#include "pipeline/jpeg_codec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "platform/exif.h"
+#include "platform/files.h"
+#include "platform/picture_levels.h"
+#include "platform/screens.h"
+
+namespace vellora::jpeg {
+
+namespace {
+// Enough of a file for any header but one with unusually large blocks before its frame.
+constexpr int64_t kHeaderBytes = 256 * 1024;
+
+int ceil_div(int64_t a, int b) { return static_cast<int>((a + b - 1) / b); }
+
+struct ErrorExit {
+    jpeg_error_mgr manager;  // first: libjpeg hands back its address
+    std::jmp_buf back;
+    bool data_ended = false;  // the file ends before its picture does
+};
+
+[[noreturn]] void jump_back(j_common_ptr common) {
+    std::longjmp(reinterpret_cast<ErrorExit*>(common->err)->back, 1);
+}
+
+// A damaged or cut-off file decodes with warnings; they are not the user's business, but one
+// that says the data ended (the file, or the scan at a marker with no restart to come) tells
+// that every row still to come is grey.
+void note_warning(j_common_ptr common, int level) {
+    const int code = common->err->msg_code;
+    const auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (level < 0 && (code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && info->restart_interval == 0)))
+        reinterpret_cast<ErrorExit*>(common->err)->data_ended = true;
+}
+
+void keep_quiet(j_common_ptr) {}
+
+// What libjpeg makes of the blocks past the end of a file's data: grey.
+constexpr uint32_t kMissingPixel = 0xFF808080u;
+
+// A decompressor whose errors jump back to the setjmp of the function that made it: that
+// function declares everything that owns memory before its setjmp, so a jump skips no destructor.
+struct Decompressor {
+    jpeg_decompress_struct info{};
+    ErrorExit error{};
+
+    Decompressor() {
+        info.err = jpeg_std_error(&error.manager);
+        error.manager.error_exit = jump_back;
+        error.manager.emit_message = note_warning;
+        error.manager.output_message = keep_quiet;
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    // Made and given the bytes; true when a header with a frame was read.
+    bool read_header(std::string_view bytes) {
+        jpeg_create_decompress(&info);
+        info.mem->max_memory_to_use = kWorkingMemory;
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                     static_cast<unsigned long>(bytes.size()));
+        return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
+    }
+};
+
+bool turns_a_quarter(int orientation) { return orientation >= 5; }
+
+bool is_cmyk(const jpeg_decompress_struct& info) {
+    return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+// One output pixel from CMYK as Adobe writes it (inverted), as the system's readers show it.
+uint32_t from_cmyk(const JSAMPLE* p) {
+    const uint32_t k = p[3];
+    return 0xFF000000u | (k * p[0] / 255) << 16 | (k * p[1] / 255) << 8 | (k * p[2] / 255);
+}
+
+// Converts count pixels of a decoded row into out (BGRA is the runtime's own layout).
+void take_row(const JSAMPLE* row, int count, bool cmyk, uint32_t* out) {
+    if (!cmyk) {
+        std::memcpy(out, row, static_cast<size_t>(count) * 4);
+        return;
+    }
+    for (int x = 0; x < count; ++x, row += 4) out[x] = from_cmyk(row);
+}
+
+// Adds count pixels of a decoded row into the sums of the output row, group pixels to each.
+void add_row(const JSAMPLE* row, int count, bool cmyk, int group, uint32_t* sums) {
+    for (int x = 0; x < count; ++x, row += 4) {
+        uint32_t* into = sums + static_cast<size_t>(x / group) * 3;
+        const uint32_t pixel = cmyk ? from_cmyk(row) : 0xFF000000u | row[2] << 16 | row[1] << 8 | row[0];
+        into[0] += pixel >> 16 & 0xFFu;
+        into[1] += pixel >> 8 & 0xFFu;
+        into[2] += pixel & 0xFFu;
+    }
+}
+
+uint32_t mean_of(const uint32_t* sums, uint32_t count) {
+    const auto channel = [&](int c) { return (sums[c] + count / 2) / count; };
+    return 0xFF000000u | channel(0) << 16 | channel(1) << 8 | channel(2);
+}
+
+// The part of the stored (not turned) picture at 1 / reduction.
+std::optional<Image> decode_stored(std::string_view bytes, int reduction, const Bounds& part) {
+    Decompressor d;
+    std::vector<JSAMPLE> row;
+    std::vector<uint32_t> sums;
+    Image out;
+    if (setjmp(d.error.back)) return std::nullopt;
+    if (!d.read_header(bytes)) return std::nullopt;
+    jpeg_decompress_struct& info = d.info;
+    const Bounds whole{0, 0, static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
+    Bounds clip = whole;
+    if (part.width > 0 && part.height > 0) {
+        const int left = std::max(part.left, 0), top = std::max(part.top, 0);
+        clip = {left, top, std::min(right_of(part), whole.width) - left, std::min(bottom_of(part), whole.height) - top};
+        if (clip.width <= 0 || clip.height <= 0) return std::nullopt;
+    }
+    // libjpeg reduces by up to an eighth; a group of its pixels in each side makes one beyond.
+    const int by = std::min(reduction, kLargestDecoderReduction), group = std::max(reduction / by, 1);
+    const bool cmyk = is_cmyk(info);
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned>(by);
+    jpeg_calc_output_dimensions(&info);
+    const int x0 = clip.left / by, y0 = clip.top / by;
+    const int x1 = std::min(static_cast<int>(info.output_width), ceil_div(right_of(clip), by));
+    const int y1 = std::min(static_cast<int>(info.output_height), ceil_div(bottom_of(clip), by));
+    // A part that starts between reduced pixels reaches one further: it keeps the promised size.
+    const int out_width = std::min(ceil_div(x1 - x0, group), ceil_div(clip.width, reduction));
+    const int out_height = std::min(ceil_div(y1 - y0, group), ceil_div(clip.height, reduction));
+    const int used_columns = std::min(x1 - x0, out_width * group), used_rows = std::min(y1 - y0, out_height * group);
+    if (out_width <= 0 || out_height <= 0 || int64_t{out_width} * out_height > kMostPixelsDecoded)
+        return std::nullopt;
+
+    jpeg_start_decompress(&info);
+    JDIMENSION first_column = static_cast<JDIMENSION>(x0), columns = static_cast<JDIMENSION>(x1 - x0);
+    if (x0 > 0 || x1 < static_cast<int>(info.output_width)) jpeg_crop_scanline(&info, &first_column, &columns);
+    const int skipped_columns = x0 - static_cast<int>(first_column);
+    if (y0 > 0) jpeg_skip_scanlines(&info, static_cast<JDIMENSION>(y0));
+    row.resize(static_cast<size_t>(columns) * 4);
+    out = Image(out_width, out_height);
+    sums.resize(static_cast<size_t>(out_width) * 3);
+    JSAMPROW rows[1] = {row.data()};
+    const JSAMPLE* wanted = row.data() + static_cast<size_t>(skipped_columns) * 4;
+    // A file read as its rows are decoded (one sequential scan) whose data has ended: the rows of
+    // the blocks decoded last, and those their smoothing reaches, are taken; every row after them
+    // is grey, and a header that claims 65500 rows over a few kilobytes costs no more than those.
+    const bool decoded_as_read = !info.progressive_mode && info.comps_in_scan == info.num_components && !cmyk;
+    const int block_rows = info.max_v_samp_factor * info.min_DCT_scaled_size;
+    int rows_after_end = -1;
+    for (int y = 0; y < out_height; ++y) {
+        if (decoded_as_read && d.error.data_ended && ++rows_after_end > 2 * block_rows / group + 1) {
+            for (; y < out_height; ++y) std::fill_n(out.row(y), out_width, kMissingPixel);
+            break;
+        }
+        const int rows_here = std::min(group, used_rows - y * group);
+        if (group == 1) {
+            jpeg_read_scanlines(&info, rows, 1);
+            take_row(wanted, used_columns, cmyk, out.row(y));
+            continue;
+        }
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int i = 0; i < rows_here; ++i) {
+            jpeg_read_scanlines(&info, rows, 1);
+            add_row(wanted, used_columns, cmyk, group, sums.data());
+        }
+        uint32_t* line = out.row(y);
+        for (int x = 0; x < out_width; ++x) {
+            const int columns_here = std::min(group, used_columns - x * group);
+            line[x] = mean_of(&sums[static_cast<size_t>(x) * 3], static_cast<uint32_t>(columns_here * rows_here));
+        }
+    }
+    jpeg_abort_decompress(&info);  // the rows below the part are not needed
+    return out;
+}
+}  // namespace
+
+bool is_jpeg(std::string_view bytes) {
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF;
+}
+
+std::optional<PixelSize> measure(std::string_view bytes) {
+    if (!is_jpeg(bytes)) return std::nullopt;
+    Decompressor d;
+    if (setjmp(d.error.back)) return std::nullopt;
+    if (!d.read_header(bytes)) return std::nullopt;
+    const int width = static_cast<int>(d.info.image_width), height = static_cast<int>(d.info.image_height);
+    if (turns_a_quarter(exif_orientation(bytes))) return PixelSize{height, width};
+    return PixelSize{width, height};
+}
+
+std::optional<PixelSize> measure_file(const std::string& path) {
+    const std::string start = read_file_start(path, kHeaderBytes);
+    if (!is_jpeg(start)) return std::nullopt;
+    if (std::optional<PixelSize> size = measure(start); size || static_cast<int64_t>(start.size()) < kHeaderBytes)
+        return size;
+    const std::optional<Bytes> whole = read_file_within(path, kLargestPictureFile);
+    return whole ? measure(std::string_view(whole->data(), whole->size())) : std::nullopt;
+}
+
+// A photo stored turned: all of it at the reduction, stood upright, then the part cut.
+std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part) {
+    if (!is_jpeg(bytes) || reduction < 1) return std::nullopt;
+    const int orientation = exif_orientation(bytes);
+    if (orientation == 1) return decode_stored(bytes, reduction, part);
+    std::optional<Image> stored = decode_stored(bytes, reduction, {});
+    if (!stored) return std::nullopt;
+    Image upright = stand_upright(*stored, orientation);
+    if (part.width <= 0 || part.height <= 0) return upright;
+    const int left = std::max(part.left, 0) / reduction, top = std::max(part.top, 0) / reduction;
+    const int width = std::min(ceil_div(part.width, reduction), upright.width - left);
+    const int height = std::min(ceil_div(part.height, reduction), upright.height - top);
+    if (width <= 0 || height <= 0) return std::nullopt;
+    Image piece(width, height);
+    for (int y = 0; y < height; ++y) std::copy_n(upright.row(top + y) + left, width, piece.row(y));
+    return piece;
+}
+
+bool decodes_top_alone(std::string_view bytes) { return is_jpeg(bytes) && exif_orientation(bytes) == 1; }
+
+}  // namespace vellora::jpeg
