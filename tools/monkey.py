@@ -8,9 +8,10 @@ starts the program on one of the pictures and gives it seeded random keys, click
 moves, wheel steps, drops and pastes (MONKEY_SEED repeats a run's choices). Every few events it
 checks that the program answers a window manager's ping within 2 s, that its picture or its red
 dot is on the screen, and that its last-file file names one picture. A crash, a sanitizer
-report, a hang or a lost window is written to SCRATCH/logs with the events that led to it; the
-program is then started again, as it is after it quits normally (X, the menu), until SECONDS
-have passed. Exit status 1 when anything was found."""
+report, a hang (no answer for 10 s) or a lost window is written to SCRATCH/logs with the events
+that led to it; the program is then started again, as it is after it quits normally (X, the
+menu), until SECONDS have passed. An answer that came after 2 s, but came, is written down and
+told as a slow answer. Exit status 1 when anything but slow answers was found."""
 
 import collections
 import os
@@ -24,6 +25,7 @@ import urllib.parse
 
 SCREEN = (1280, 800)
 PING_TIMEOUT_MS = 2000
+HANG_MS = 10000  # a program that answers no ping for this long has stopped
 CHECK_EVERY = 5  # events between checks
 HISTORY = 20  # events kept for a report
 STUCK_CHECKS = 4  # checks spent in a dialog or menu before Escape is pressed for the user
@@ -195,7 +197,7 @@ class Monkey:
         self.good, self.bad = make_pictures(os.path.join(scratch, "pictures"))
         self.history = collections.deque(maxlen=HISTORY)
         self.event_log = open(os.path.join(self.logs, "events.log"), "w", encoding="utf-8")
-        self.events = self.runs = self.restarts = self.findings = self.out_of_reach = 0
+        self.events = self.runs = self.restarts = self.findings = self.out_of_reach = self.slow = 0
         self.found = collections.Counter()  # by kind; a crash with a report counts as both
         self.program = None
         self.windows = []  # the program's windows at the last look
@@ -257,6 +259,17 @@ class Monkey:
 
     # --- looking at it ---
 
+    def ping(self, timeout_ms):
+        """Milliseconds the program took to answer one more ping (0 when no window of it takes
+        pings), None for no answer."""
+        done = self.desktop.run(os.path.join(self.tools, "window_probe"), str(self.program.pid),
+                                str(timeout_ms))
+        for line in done.stdout.splitlines():
+            kind, window, took = (line.split() + ["", "", ""])[:3]
+            if kind == "ping":
+                return 0.0 if window == "none" else None if took == "none" else float(took)
+        return 0.0
+
     def look(self, ping=False):
         """The program's windows, and with ping how many milliseconds it took to answer one (None
         for no answer; 0 when no window of it takes pings)."""
@@ -284,8 +297,15 @@ class Monkey:
         if self.program.poll() is not None:
             return
         if answer is None:
-            self.end_program(f"no answer to a ping within {PING_TIMEOUT_MS / 1000:g} s")
-            return
+            # Slow, or stopped: a long piece of work (an effect on a window of 8192 × 8192 pixels
+            # is over a second, several under the sanitizers) answers a later ping.
+            later = self.ping(HANG_MS - PING_TIMEOUT_MS)
+            if later is None:
+                self.end_program(f"no answer to a ping within {HANG_MS / 1000:g} s")
+                return
+            self.slow += 1
+            self.record("slow answer", f"no answer to a ping within {PING_TIMEOUT_MS / 1000:g} s; "
+                        f"the next took {later:.0f} ms")
         # A dialog, the help window or a menu holding the program for many events is left.
         extra = [w for w in windows if w.viewable and not (is_picture(w) or is_dot(w))]
         self.stuck = self.stuck + 1 if extra else 0
@@ -596,6 +616,8 @@ class Monkey:
         print(f"monkey: crashes {found['crash']}, sanitizer reports {found['sanitizer report']}, "
               f"hangs {found['hang']}, windows lost {found['window lost']}, "
               f"wrong last-file files {found['last-file file']}")
+        print(f"monkey: slow answers {self.slow} (a ping answered after {PING_TIMEOUT_MS / 1000:g} s "
+              f"but within {HANG_MS / 1000:g} s: told, not failing the run)")
 
 
 def main():

@@ -32,13 +32,17 @@ constexpr Bounds kOneScreen{0, 0, 1920, 1080};
 // How soon the system must put a window back for that to count as refusing a correction.
 constexpr std::chrono::seconds kRefusalTime{1};
 
-// Draws image at the board's top-left corner, unscaled, over a cleared board.
+// Draws image at the board's top-left corner, unscaled, over a cleared board; each pixel is
+// written once (a window-sized board is up to 256 MB).
 void paint_board(Image& board, const Image* image) {
-    std::fill(board.pixels.begin(), board.pixels.end(), kBoardBackground);
-    if (!image) return;
-    int w = std::min(board.width, image->width);
-    int h = std::min(board.height, image->height);
-    for (int y = 0; y < h; ++y) std::copy_n(image->row(y), w, board.row(y));
+    const int w = image ? std::min(board.width, image->width) : 0;
+    const int h = image ? std::min(board.height, image->height) : 0;
+    for (int y = 0; y < board.height; ++y) {
+        uint32_t* row = board.row(y);
+        const int covered = y < h ? w : 0;
+        if (covered > 0) std::copy_n(image->row(y), covered, row);
+        std::fill(row + covered, row + board.width, kBoardBackground);
+    }
 }
 
 void resize_board(Image& board, int width, int height) {

@@ -210,11 +210,19 @@ QRect QtSurface::shown_control(WindowId id, const ControlState& c) const {
 }
 
 // The program's values may be 0 or negative; X shows at least one pixel.
+// The picture window keeps its size, however large: its box draws only what the screen shows.
+// Any other window reaches no further than the desktop's far edges: the effects window is twice
+// as wide as the picture, and its memory would be 512 MB beside an 8192-pixel picture.
 QRect QtSurface::shown_window(WindowId id) const {
     const Bounds& b = state(id).bounds;
     const double scale = scale_of(id);
-    return QRect(b.left, b.top, std::max(scaled(b.width, scale), 1),
-                 std::max(scaled(b.height, scale), 1));
+    int width = scaled(b.width, scale), height = scaled(b.height, scale);
+    if (id != WindowId::Picture) {
+        const Bounds desktop = rt_->desktop();
+        width = std::min(width, right_of(desktop) - b.left);
+        height = std::min(height, bottom_of(desktop) - b.top);
+    }
+    return QRect(b.left, b.top, std::max(width, 1), std::max(height, 1));
 }
 
 QtSurface::~QtSurface() {
