@@ -314,6 +314,12 @@ TEST(LargestSide, APictureWhoseFileWentAwayTurnsAndRestoresAsShown) {
     EXPECT_FLOAT_EQ(p.s.aspect, 200.0f / 300.0f);
     EXPECT_EQ(window_of(p), (testing::Box{50, 50, 300, 200}));
     EXPECT_EQ(box_of(p), (testing::Box{0, 0, 300, 200}));
+
+    p.surface.press_key(PictureWindow, kKeyBracketLeft);  // turned at its own width, and back
+    EXPECT_EQ(window_of(p), (testing::Box{50, 50, 300, 450}));
+    p.surface.press_key(PictureWindow, kKeyH);
+    EXPECT_EQ(window_of(p), (testing::Box{50, 50, 300, 200}));
+    EXPECT_EQ(box_of(p), (testing::Box{0, 0, 300, 200}));
 }
 
 }  // namespace

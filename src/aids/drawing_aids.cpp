@@ -88,13 +88,17 @@ void turn_picture(AppState& s, int quarter_turns) {
 }
 
 void restore_unturned_picture(AppState& s) {
-    if (s.quarter_turns != 0) {
-        s.loaded_picture = s.unturned_picture;
-        // The size as the file has it, also when the file is gone and cannot be measured again.
-        if (s.quarter_turns % 2 != 0) take_source_size(s, s.source_height, s.source_width);
-        measure_current_picture(s);
+    if (s.quarter_turns == 0) {
+        restore_picture(s);
+        return;
     }
+    s.loaded_picture = s.unturned_picture;
+    // The size as the file has it, also when the file is gone and cannot be measured again.
+    if (s.quarter_turns % 2 != 0) take_source_size(s, s.source_height, s.source_width);
+    measure_current_picture(s);
     restore_picture(s);
+    // A picture turned at its own width keeps that width: the window takes the box's height.
+    size_window_to_box(s);
 }
 
 void apply_drawing_aids(AppState& s) {
