@@ -78,17 +78,21 @@ class Help(DesktopTestCase):
 
 
 class OpenDialog(DesktopTestCase):
-    def test_open_picture_through_the_dialog_by_typing_its_path(self):
-        first = self.picture("first.png", 300, 200)
-        second = self.picture("second.jpg", 500, 250)
-        app = self.launch(last_path=first)
-        window = app.picture_window()
+    def open_dialog_from_the_menu(self, window):
         self.desktop.xdotool("windowactivate", "--sync", window)
         self.desktop.click(100, 100, button=3)
         wait_until(self.desktop.popup_menu, what="the picture menu")
         self.desktop.key("Down", "Return")                 # "打开图片"
         dialog = wait_until(lambda: self.desktop.find(r"^打开图片$"), what="the open dialog")[0]
         self.desktop.xdotool("windowactivate", "--sync", dialog)
+        return dialog
+
+    def test_open_picture_through_the_dialog_by_typing_its_path(self):
+        first = self.picture("first.png", 300, 200)
+        second = self.picture("second.jpg", 500, 250)
+        app = self.launch(last_path=first)
+        window = app.picture_window()
+        dialog = self.open_dialog_from_the_menu(window)
         self.desktop.screenshot("dialog-open")
         self.desktop.key("ctrl+a")
         self.desktop.xdotool("type", "--delay", 20, second)
@@ -106,12 +110,7 @@ class OpenDialog(DesktopTestCase):
         before = sorted(os.walk(folder))
         app = self.launch(last_path=first)
         window = app.picture_window()
-        self.desktop.xdotool("windowactivate", "--sync", window)
-        self.desktop.click(100, 100, button=3)
-        wait_until(self.desktop.popup_menu, what="the picture menu")
-        self.desktop.key("Down", "Return")                 # "打开图片"
-        dialog = wait_until(lambda: self.desktop.find(r"^打开图片$"), what="the open dialog")[0]
-        self.desktop.xdotool("windowactivate", "--sync", dialog)
+        dialog = self.open_dialog_from_the_menu(window)
         time.sleep(0.5)
         open_dialog = lambda: self.desktop.find(r"^打开图片$")
         in_list = lambda: self.desktop.xdotool("mousemove", "--window", dialog, 400, 300, "click", 1)

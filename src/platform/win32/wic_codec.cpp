@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "pipeline/jpeg_codec.h"
-#include "platform/exif.h"
 #include "platform/files.h"
 #include "platform/picture_levels.h"
 #include "platform/win32/utf.h"
@@ -53,18 +52,8 @@ void use_com_on_this_thread() {
 struct WicCodec::FirstFrame {
     Com<IWICBitmapDecoder> decoder;
     Com<IWICBitmapFrameDecode> frame;
-    UINT width = 0, height = 0;  // as stored
+    UINT width = 0, height = 0;
 };
-
-namespace {
-// Where a JPEG keeps its EXIF block: its first segments (at most 64 KiB each).
-std::string file_head(const std::string& path) { return read_file_start(path, 128 * 1024); }
-
-PixelSize upright_size(UINT width, UINT height, int orientation) {
-    const PixelSize stored{static_cast<int>(width), static_cast<int>(height)};
-    return upright_steps(orientation).quarter_turns % 2 != 0 ? PixelSize{stored.height, stored.width} : stored;
-}
-}  // namespace
 
 WicCodec::WicCodec() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -100,7 +89,7 @@ std::optional<PixelSize> WicCodec::measure(const std::string& path) {
     UINT w = 0, h = 0;
     if (FAILED(decoder->GetFrame(0, frame.out())) || FAILED(frame->GetSize(&w, &h)) || !w || !h)
         return std::nullopt;
-    return upright_size(w, h, exif_orientation(file_head(path)));
+    return PixelSize{static_cast<int>(w), static_cast<int>(h)};
 }
 
 std::optional<Image> WicCodec::pixels_of(IWICBitmapSource* source) {
@@ -122,7 +111,7 @@ std::optional<Image> WicCodec::pixels_of(IWICBitmapSource* source) {
 
 std::optional<Image> WicCodec::decode_bytes(std::string_view bytes) { return decode_part(bytes, 1, {}); }
 
-// The first frame of the bytes, upright, and its size; false when they hold no picture WIC reads.
+// The first frame of the bytes and its size; false when they hold no picture WIC reads.
 bool WicCodec::open_first_frame(std::string_view bytes, FirstFrame& out) {
     out.decoder.p = decoder_for(bytes);
     return out.decoder && SUCCEEDED(out.decoder->GetFrame(0, out.frame.out())) &&
@@ -133,29 +122,12 @@ std::optional<PixelSize> WicCodec::measure_bytes(std::string_view bytes) {
     if (jpeg::is_jpeg(bytes)) return jpeg::measure(bytes);
     FirstFrame first;
     if (!open_first_frame(bytes, first)) return std::nullopt;
-    return upright_size(first.width, first.height, exif_orientation(bytes));
-}
-
-// A photo stored turned: all of it at the reduction, stood upright, then the part cut.
-std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction, const Bounds& part) {
-    if (jpeg::is_jpeg(bytes)) return jpeg::decode_part(bytes, reduction, part);
-    const int orientation = exif_orientation(bytes);
-    if (orientation == 1) return decode_stored(bytes, reduction, part);
-    std::optional<Image> stored = decode_stored(bytes, reduction, {});
-    if (!stored) return std::nullopt;
-    Image upright = stand_upright(*stored, orientation);
-    if (part.width <= 0 || part.height <= 0) return upright;
-    const Bounds reduced{part.left / reduction, part.top / reduction, (part.width + reduction - 1) / reduction,
-                         (part.height + reduction - 1) / reduction};
-    if (reduced.left >= upright.width || reduced.top >= upright.height) return std::nullopt;
-    Image piece(std::min(reduced.width, upright.width - reduced.left), std::min(reduced.height, upright.height - reduced.top));
-    for (int y = 0; y < piece.height; ++y)
-        std::copy_n(upright.row(reduced.top + y) + reduced.left, piece.width, piece.row(y));
-    return piece;
+    return PixelSize{static_cast<int>(first.width), static_cast<int>(first.height)};
 }
 
 // The part cut out of the frame and scaled down by WIC.
-std::optional<Image> WicCodec::decode_stored(std::string_view bytes, int reduction, const Bounds& part) {
+std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction, const Bounds& part) {
+    if (jpeg::is_jpeg(bytes)) return jpeg::decode_part(bytes, reduction, part);
     FirstFrame first;
     if (!open_first_frame(bytes, first)) return std::nullopt;
     const UINT w = first.width, h = first.height;

@@ -41,7 +41,6 @@ protected:
 private:
     struct FirstFrame;
     bool open_first_frame(std::string_view bytes, FirstFrame& out);
-    std::optional<Image> decode_stored(std::string_view bytes, int reduction, const Bounds& part);
     IWICBitmapDecoder* decoder_for(std::string_view bytes);
     std::optional<Image> pixels_of(IWICBitmapSource* source);
     IWICImagingFactory* factory_ = nullptr;
