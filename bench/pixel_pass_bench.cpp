@@ -12,6 +12,7 @@
 
 #include "effects/pixel_pass.h"
 #include "platform/image.h"
+#include "platform/picture_aids.h"
 
 namespace {
 

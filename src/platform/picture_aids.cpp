@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/pixel_rows.h"
+
 namespace vellora {
 
 GridLines grid_lines(PictureAids::Grid grid, int width, int height) {
@@ -20,6 +22,18 @@ GridLines grid_lines(PictureAids::Grid grid, int width, int height) {
         lines.down.push_back(at(height * static_cast<double>(i) / parts));
     }
     return lines;
+}
+
+uint32_t study_value(uint32_t grey_level, int levels) {
+    const uint32_t band = grey_level * static_cast<uint32_t>(levels) >> 8;
+    return band * 255 / static_cast<uint32_t>(levels - 1);
+}
+
+void value_study_row(const uint32_t* from, uint32_t* to, int width, int levels) {
+    uint32_t values[8] = {};  // each band's value, as a grey pixel without alpha
+    for (int band = 0; band < levels; ++band)
+        values[band] = static_cast<uint32_t>(band) * 255 / static_cast<uint32_t>(levels - 1) * 0x010101u;
+    banded_row(from, to, width, values, levels);
 }
 
 }  // namespace vellora

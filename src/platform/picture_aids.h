@@ -1,6 +1,8 @@
-// Where a picture box's grid lines go: the same on every surface.
+// What a picture box draws over its picture to help the user see proportions and values: where
+// its grid lines go, and its value study. The same on every surface.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/definitions.h"
@@ -15,5 +17,12 @@ struct GridLines {
 // Thirds and fourths divide the box; square cells are an eighth of its width, rows of them as
 // many as start within its height. Lines fall on the nearest whole pixel.
 GridLines grid_lines(PictureAids::Grid grid, int width, int height);
+
+// The value study: a grey level (as the grey effect makes it) in `levels` equal bands, each shown
+// as one of `levels` evenly spaced values from black to white: band = level * levels / 256,
+// value = band * 255 / (levels - 1). levels is 2 to 8.
+uint32_t study_value(uint32_t grey_level, int levels);
+// A row of 0xAARRGGBB pixels to their study values, alpha kept; from and to may be the same row.
+void value_study_row(const uint32_t* from, uint32_t* to, int width, int levels);
 
 }  // namespace vellora

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <thread>
 
-#include "effects/pixel_pass.h"
 #include "platform/background.h"
 #include "platform/picture_aids.h"
 #include "platform/picture_levels.h"

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <map>
 
-#include "effects/pixel_pass.h"
 #include "platform/picture_aids.h"
 #include "platform/picture_levels.h"
 #include "platform/win32/utf.h"
