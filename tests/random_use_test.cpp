@@ -1,13 +1,15 @@
 // Random use: long seeded runs of the program's real events (keys with modifiers, the wheel,
-// moves with Ctrl, Shift or Alt, drags, double-clicks, menu choices, dialogs answered or
-// cancelled, the effects and help windows, the red dot's commands) over a folder of good and bad
-// pictures, with what must always hold checked after every event. A failure names the seed and
+// moves with Ctrl, Shift or Alt, drags, double-clicks, menu choices and the drawing aids' submenu,
+// dialogs answered or cancelled, drops and pastes, the effects and help windows, the red dot's
+// commands) over a folder of good and bad pictures, with what must always hold checked after
+// every event, a locked window staying where and as it is among it. A failure names the seed and
 // the events up to it. VELLORA_RANDOM_EVENTS sets how many events each seed runs (a million:
 // VELLORA_RANDOM_EVENTS=1000000 build/vellora_tests --gtest_filter='RandomUse*').
 #include <cstdlib>
 #include <random>
 #include <sstream>
 
+#include "aids/drawing_aids.h"
 #include "input/key_codes.h"
 #include "platform/events.h"
 #include "support.h"
@@ -33,14 +35,18 @@ struct Folder {
         all.push_back(make_junk(dir.file("f.jpg"), 0));
         all.push_back(make_junk(dir.file("g.bmp"), 4000));
         all.push_back(dir.file("missing.jpg"));
+        png = make_png(dir.file("copied.png"), 60, 40);
     }
+    std::string png;  // pasted as pixels
 };
 
 const int kKeys[] = {kKey0, kKey1, 53, kKey9, kKeySpace, kKeyLeft, kKeyRight, kKeyUp, kKeyDown,
                      kKeyPageUp, kKeyPageDown, kKeyHome, kKeyEnd, kKeyDelete, kKeyInsert, kKeyB,
-                     kKeyC, kKeyF, kKeyH, kKeyR, kKeyF1, kKeyF2, kKeyMinus, kKeyNumpadPlus, 81, 27};
+                     kKeyC, kKeyF, kKeyH, kKeyR, kKeyF1, kKeyF2, kKeyMinus, kKeyNumpadPlus, 81, 27,
+                     kKeyG, kKeyV, kKeyL, kKeyL, kKeyBracketLeft, kKeyBracketRight};
 const char* const kPictureMenu[] = {"打开图片", "隐藏图片", "恢复原图", "取消透明", "水平", "垂直",
-                                    "对角", "去色灰度", "鼠标穿透", "图片避让", "前置后置", "帮助信息"};
+                                    "对角", "去色灰度", "鼠标穿透", "图片避让", "前置后置", "帮助信息",
+                                    "网格", "向左旋转", "向右旋转", "锁定位置", "明暗分析"};
 const char* const kMarkerMenu[] = {"显示图片", "解除穿透"};
 
 class RandomRun {
@@ -51,11 +57,14 @@ public:
     void step() {
         const int mods = pick({0, 0, 0, kCtrl, kShift, kAlt, kCtrl + kShift});
         const int x = between(-30, 500), y = between(-30, 400);
-        switch (between(0, 11)) {
+        const std::optional<Bounds> locked = locked_bounds();
+        held_in_place_ = true;
+        switch (between(0, 13)) {
             case 0: case 1: case 2: {
                 const int key = kKeys[between(0, std::size(kKeys) - 1)];
                 log("key " + std::to_string(key) + " mods " + std::to_string(mods));
                 if (key == kKeyR && mods == kCtrl) queue_dialog_answer();
+                held_in_place_ = !shows_another_shape(key, mods);
                 p_->surface.key_down(PictureWindow, key, mods);
                 p_->surface.key_up(PictureWindow, key, mods);
                 break;
@@ -72,6 +81,23 @@ public:
                 log("drag " + xy(x, y));
                 p_->surface.drag(PictureWindow, 图片框1, 5, 5, x - 200, y - 200);
                 break;
+            case 12: {
+                const std::string& file = folder_.all[static_cast<size_t>(between(0, folder_.all.size() - 1))];
+                const WindowId on = pick_window();
+                log(std::string("drop ") + file + (on == MarkerWindow ? " on the red dot" : ""));
+                p_->rt.user_drop_files(on, {file});
+                held_in_place_ = false;  // a new picture takes its own size
+                break;
+            }
+            case 13: {
+                const bool pixels = between(0, 1) == 0;
+                const std::string& file = folder_.pictures[static_cast<size_t>(between(0, 3))];
+                log("paste " + (pixels ? folder_.png + " as pixels" : file));
+                p_->surface.set_clipboard(pixels ? Clipboard{{}, read_file(folder_.png)} : Clipboard{{file}, {}});
+                p_->surface.key_down(PictureWindow, kKeyV, kCtrl);
+                held_in_place_ = false;
+                break;
+            }
             case 7:
                 log("double-click mods " + std::to_string(mods));
                 p_->surface.double_click(PictureWindow, 图片框1, x, y, mods);
@@ -80,30 +106,35 @@ public:
                 const char* item = kPictureMenu[between(0, std::size(kPictureMenu) - 1)];
                 log(std::string("picture menu ") + item);
                 if (std::string(item) == "打开图片") queue_dialog_answer();
-                p_->surface.answer_menu(std::string(item));
-                p_->surface.right_down(PictureWindow, 图片框1, 5, 5);
+                held_in_place_ = !shows_another_shape(std::string(item));
+                choose_in_menu(PictureWindow, 图片框1, item);
                 break;
             }
             case 9: {
+                held_in_place_ = false;  // the red dot's commands make the window anew
                 const char* item = kMarkerMenu[between(0, std::size(kMarkerMenu) - 1)];
                 log(std::string("red dot menu ") + item);
-                p_->surface.answer_menu(std::string(item));
-                p_->surface.right_down(MarkerWindow, kWindowItself, 5, 5);
+                choose_in_menu(MarkerWindow, kWindowItself, item);
                 break;
             }
             case 10: {
+                held_in_place_ = false;
                 const int key = pick({kKeySpace, kKeyC});
                 log("red dot key " + std::to_string(key));
                 p_->surface.key_down(MarkerWindow, key, 0);
                 break;
             }
             default:
+                held_in_place_ = false;
                 log("red dot double-click, help buttons");
                 p_->surface.double_click(MarkerWindow, kWindowItself, 7, 7);
                 p_->surface.click_button(HelpWindow, 操作说明按钮);
                 p_->surface.click_button(HelpWindow, 特别鸣谢按钮);
                 break;
         }
+        const std::optional<Bounds> after = locked_bounds();
+        moved_while_locked_ = locked && held_in_place_ && after && *after != *locked;
+        if (moved_while_locked_) locked_change_ = describe(*locked) + " to " + describe(*after);
     }
 
     // Starts the program when it is not running (at first, or after it ended).
@@ -111,6 +142,7 @@ public:
         if (p_) return;
         p_ = std::make_unique<Program>();
         p_->surface.set_monitors({{0, 0, 1280, 720}, {1280, 0, 1024, 768}});
+        p_->rt.set_cache_dir(p_->config_dir.file("cache"));
         const std::string& start = folder_.pictures[static_cast<size_t>(between(0, 3))];
         log("start on " + start);
         p_->start_with(start);
@@ -132,8 +164,10 @@ public:
         if (p_->s.alpha < 0 || p_->s.alpha > 255) out << "alpha " << p_->s.alpha << "; ";
         if (p_->marker().left() < desktop.left || p_->marker().top() < desktop.top)
             out << "red dot off the desktop; ";
+        if (moved_while_locked_) out << "a locked window went from " << locked_change_ << "; ";
         const std::string last = read_file(p_->last_file());
-        if (!last.empty() && std::find(folder_.all.begin(), folder_.all.end(), last) == folder_.all.end())
+        if (!last.empty() && std::find(folder_.all.begin(), folder_.all.end(), last) == folder_.all.end() &&
+            last.rfind(p_->rt.cache_dir(), 0) != 0)
             out << "last-file file holds " << last << "; ";
         return out.str();
     }
@@ -145,6 +179,38 @@ public:
     }
 
 private:
+    // The window's bounds while it is open and locked.
+    std::optional<Bounds> locked_bounds() {
+        if (!p_->picture_open() || !window_locked(p_->s)) return std::nullopt;
+        return Bounds{p_->window().left(), p_->window().top(), p_->window().width(), p_->window().height()};
+    }
+    // What shows another picture, or the same one turned, gives the window that picture's shape,
+    // locked or not; an effect keeps the window 10 pixels from the screen's left and top edges;
+    // what closes the window or ends click-through makes it anew. Everything else on the picture
+    // leaves a locked window where and as it is.
+    static bool shows_another_shape(int key, int mods) {
+        return key == kKeyLeft || key == kKeyRight || key == kKeyUp || key == kKeyDown ||
+               key == kKeyBracketLeft || key == kKeyBracketRight || key == kKeyHome || key == kKeyEnd ||
+               key == kKeyDelete || key == kKeyInsert || (key == kKeyR && mods == kCtrl) ||
+               (key == kKeyV && mods == kCtrl) || key == kKeyC || key == 27;
+    }
+    static bool shows_another_shape(const std::string& item) {
+        return item == "打开图片" || item == "向左旋转" || item == "向右旋转" || item == "水平" ||
+               item == "垂直" || item == "对角" || item == "去色灰度" || item == "鼠标穿透";
+    }
+    static std::string describe(const Bounds& b) {
+        return xy(b.left, b.top) + " " + std::to_string(b.width) + "x" + std::to_string(b.height);
+    }
+    // A menu that does not pop up (its window hidden, closed or letting clicks through) must not
+    // leave its answer to the next one that does.
+    void choose_in_menu(WindowId window, std::string_view control, const char* item) {
+        const size_t shown = p_->surface.menus().size();
+        p_->surface.answer_menu(std::string(item));
+        p_->surface.right_down(window, control, 5, 5);
+        if (p_->surface.menus().size() == shown) p_->surface.forget_menu_answers();
+    }
+    WindowId pick_window() { return between(0, 1) == 0 ? PictureWindow : MarkerWindow; }
+
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
     int between(int low, size_t high) { return between(low, static_cast<int>(high)); }
     int pick(std::initializer_list<int> values) {
@@ -168,6 +234,9 @@ private:
     std::mt19937 random_;
     std::unique_ptr<Program> p_;
     std::vector<std::string> log_;
+    bool held_in_place_ = true;       // the event is one a lock holds the window against
+    bool moved_while_locked_ = false;
+    std::string locked_change_;
 };
 
 TEST(RandomUse, EverythingThatMustHoldHoldsAfterEveryEvent) {

@@ -49,6 +49,8 @@ public:
     // cancelled, the menu dismissed and a modal window closed with Esc.
     void answer_dialog(std::optional<std::string> path) { dialog_answers_.push_back(std::move(path)); }
     void answer_menu(std::optional<std::string> caption) { menu_answers_.push_back(std::move(caption)); }
+    // Answers no menu has taken: what a menu that did not pop up leaves behind.
+    void forget_menu_answers() { menu_answers_.clear(); }
     void while_modal(std::function<void()> action) { modal_actions_.push_back(std::move(action)); }
     void set_screen_size(int width, int height) { monitors_ = {{0, 0, width, height}}; }
     void set_monitors(std::vector<Bounds> monitors) { monitors_ = std::move(monitors); }
