@@ -48,11 +48,17 @@ constexpr int kBlueRedWeights = 30 << 16 | 11;
 constexpr int kGreenWeight = 59;
 constexpr int kReciprocal = 41944;
 
-__attribute__((target("avx2"))) int grey_octets(const uint32_t* from, uint32_t* to, int width) {
+// The grey level of eight pixels, in the low byte of each.
+__attribute__((target("avx2"))) inline __m256i grey_levels(__m256i p) {
     const __m256i low_bytes = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i blue_red_weights = _mm256_set1_epi32(kBlueRedWeights);
-    const __m256i green_weight = _mm256_set1_epi32(kGreenWeight);
-    const __m256i reciprocal = _mm256_set1_epi32(kReciprocal);
+    const __m256i blue_red = _mm256_and_si256(p, low_bytes);
+    const __m256i green = _mm256_and_si256(_mm256_srli_epi32(p, 8), low_bytes);
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(blue_red, _mm256_set1_epi32(kBlueRedWeights)),
+                                         _mm256_madd_epi16(green, _mm256_set1_epi32(kGreenWeight)));
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(sum, _mm256_set1_epi32(kReciprocal)), 6);
+}
+
+__attribute__((target("avx2"))) int grey_octets(const uint32_t* from, uint32_t* to, int width) {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     // The level, in the low byte of each pixel, copied into its blue, green and red bytes.
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128,
@@ -60,12 +66,7 @@ __attribute__((target("avx2"))) int grey_octets(const uint32_t* from, uint32_t* 
     int x = 0;
     for (; x + 8 <= width; x += 8) {
         __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
-        __m256i blue_red = _mm256_and_si256(p, low_bytes);
-        __m256i green = _mm256_and_si256(_mm256_srli_epi32(p, 8), low_bytes);
-        __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(blue_red, blue_red_weights),
-                                       _mm256_madd_epi16(green, green_weight));
-        __m256i level = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 6);
-        __m256i grey = _mm256_shuffle_epi8(level, spread);
+        __m256i grey = _mm256_shuffle_epi8(grey_levels(p), spread);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), _mm256_or_si256(grey, _mm256_and_si256(p, alpha)));
     }
     return x;
@@ -91,26 +92,17 @@ int grey_quads(const uint32_t* from, uint32_t* to, int width) {
     return x;
 }
 
-// The grey level as above, then the band of `levels` equal bands it falls in, and that band's
+// The grey level, then the band of `levels` equal bands it falls in, and that band's
 // value from a table of eight (bands beyond the count are never reached).
 __attribute__((target("avx2"))) int value_octets(const uint32_t* from, uint32_t* to, int width,
                                                  const uint32_t (&values)[8], int levels) {
-    const __m256i low_bytes = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i blue_red_weights = _mm256_set1_epi32(kBlueRedWeights);
-    const __m256i green_weight = _mm256_set1_epi32(kGreenWeight);
-    const __m256i reciprocal = _mm256_set1_epi32(kReciprocal);
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i bands = _mm256_set1_epi16(static_cast<short>(levels << 8));  // band = level * levels >> 8
     const __m256i table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
     int x = 0;
     for (; x + 8 <= width; x += 8) {
         __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
-        __m256i blue_red = _mm256_and_si256(p, low_bytes);
-        __m256i green = _mm256_and_si256(_mm256_srli_epi32(p, 8), low_bytes);
-        __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(blue_red, blue_red_weights),
-                                       _mm256_madd_epi16(green, green_weight));
-        __m256i level = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 6);
-        __m256i band = _mm256_mulhi_epu16(level, bands);
+        __m256i band = _mm256_mulhi_epu16(grey_levels(p), bands);
         __m256i value = _mm256_permutevar8x32_epi32(table, band);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), _mm256_or_si256(value, _mm256_and_si256(p, alpha)));
     }
