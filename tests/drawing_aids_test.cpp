@@ -149,6 +149,12 @@ TEST(DrawingAids, LockHoldsTheWindowsPlaceAndSize) {
              p.surface.mouse_move(PictureWindow, 图片框1, 400, 300);
              p.surface.press_key(PictureWindow, kKeyR);
          }},
+        {"the red dot dragged in click-through", [&] {
+             p.surface.press_key(PictureWindow, kKeyC);
+             p.surface.drag(MarkerWindow, kWindowItself, 5, 5, 200, 150);
+             EXPECT_EQ(window_of(p), locked) << "while click-through";
+             p.surface.key_down(MarkerWindow, kKeyC, 0);
+         }},
     };
     for (const Try& t : tries) {
         t.act();

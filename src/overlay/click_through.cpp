@@ -1,5 +1,6 @@
 #include "overlay/click_through.h"
 
+#include "aids/drawing_aids.h"
 #include "platform/user32.h"
 #include "ui/names.h"
 
@@ -77,7 +78,8 @@ void hide_picture_by_double_click(AppState& s) {
 
 void on_marker_moved(AppState& s) {
     WindowProps marker = s.rt.window(MarkerWindow);
-    if (s.rt.has_focus(MarkerWindow)) {
+    // The red dot carries the picture along, unless the user locked the picture's place.
+    if (s.rt.has_focus(MarkerWindow) && !window_locked(s)) {
         WindowProps picture = s.rt.window(PictureWindow);
         picture.set_left(marker.left() + kMarkerOffset);
         picture.set_top(marker.top() + kMarkerOffset);
