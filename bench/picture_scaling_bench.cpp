@@ -8,7 +8,10 @@
 #include <QPainter>
 #include <QSize>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
+#include "pipeline/picture_box.h"
 #include "platform/qt/picture_view.h"
 
 namespace {
@@ -21,7 +24,7 @@ QSize box_of_width(int width) { return QSize(width, width * kPhotoHeight / kPhot
 
 const QImage& photo() {
     static const QImage image = [] {
-        QImage made(kPhotoWidth, kPhotoHeight, QImage::Format_ARGB32);
+        QImage made(kPhotoWidth, kPhotoHeight, QImage::Format_RGB32);
         uint32_t state = 0x2545F491u;
         for (int y = 0; y < made.height(); ++y) {
             auto* line = reinterpret_cast<uint32_t*>(made.scanLine(y));
@@ -43,19 +46,32 @@ const QImage& photo() {
 
 // Steps between sizes around the photo's own and around a third of it: each frame draws what
 // the screen shows of the box at its new size.
+// The photo as a picture box keeps it.
+std::shared_ptr<const vellora::Image> photo_pixels() {
+    auto image = std::make_shared<vellora::Image>(kPhotoWidth, kPhotoHeight);
+    for (int y = 0; y < kPhotoHeight; ++y)
+        std::memcpy(image->row(y), photo().constScanLine(y), sizeof(uint32_t) * kPhotoWidth);
+    return image;
+}
+
+void draw_at(QPainter& painter, vellora::ImageLevels& picture, QSize size) {
+    const vellora::Image& level = picture.level_for({size.width(), size.height()});
+    vellora::draw_stretched(painter, {&level, 0, 0, double(size.width()), double(size.height()), true});
+}
+
 template <int kFrom>
 void one_step(benchmark::State& state) {
-    vellora::ScaledPicture picture(photo());
+    vellora::ImageLevels picture(photo_pixels());
     QImage screen(1920, 1080, QImage::Format_RGB32);
     const QSize sizes[] = {box_of_width(kFrom + 100), box_of_width(kFrom)};
     {
         QPainter warm(&screen);  // the halved copies exist once the first size was drawn
-        vellora::draw_stretched(warm, QRectF(QPointF(0, 0), QSizeF(sizes[1])), picture);
+        draw_at(warm, picture, sizes[1]);
     }
     size_t next = 0;
     for (auto _ : state) {
         QPainter painter(&screen);
-        vellora::draw_stretched(painter, QRectF(QPointF(0, 0), QSizeF(sizes[next])), picture);
+        draw_at(painter, picture, sizes[next]);
         next ^= 1;
         benchmark::DoNotOptimize(screen.constBits());
     }

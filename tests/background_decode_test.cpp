@@ -17,7 +17,7 @@ TEST(BackgroundDecode, HandsOverTheDecodeAtItsReductionOnceAndSaysWhenItIsDone) 
     SystemCodec codec;
     const Picture picture = Picture::from_encoded(read_file(make_jpeg(d.file("a.jpg"), 400, 300)));
     std::atomic<int> calls{0};
-    auto decode = BackgroundDecode::start(codec, picture, 2, [&calls] { ++calls; });
+    auto decode = BackgroundDecode::start(codec, picture, 2, {}, [&calls] { ++calls; });
     EXPECT_EQ(decode->reduction(), 2);
     ASSERT_TRUE(decode->wait_until(std::chrono::steady_clock::now() + 20s));
     EXPECT_TRUE(decode->done());
@@ -35,7 +35,7 @@ TEST(BackgroundDecode, HandsOverTheDecodeAtItsReductionOnceAndSaysWhenItIsDone) 
 
 TEST(BackgroundDecode, WhatDoesNotDecodeComesBackAsNothing) {
     SystemCodec codec;
-    auto decode = BackgroundDecode::start(codec, Picture::from_encoded(std::string(900, 'x')), 1, {});
+    auto decode = BackgroundDecode::start(codec, Picture::from_encoded(std::string(900, 'x')), 1, {}, {});
     decode->wait();
     EXPECT_TRUE(decode->done());
     EXPECT_FALSE(decode->take());
@@ -47,7 +47,7 @@ TEST(BackgroundDecode, ADecodeDroppedUnfinishedStillEnds) {
     SystemCodec codec;
     const Picture picture = Picture::from_encoded(read_file(make_jpeg(d.file("a.jpg"), 1600, 1200)));
     std::atomic<bool> ended{false};
-    BackgroundDecode::start(codec, picture, 1, [&ended] { ended = true; }).reset();
+    BackgroundDecode::start(codec, picture, 1, {}, [&ended] { ended = true; }).reset();
     for (int i = 0; i < 20000 && !ended; ++i) std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(ended);
 }

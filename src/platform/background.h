@@ -21,15 +21,17 @@ inline constexpr std::chrono::milliseconds kLongestPaintWait{100};
 // handled, never waits behind a decode for a processor.
 void give_way_to_the_ui();
 
-// A picture decoded whole at 1/reduction on a thread of its own, which gives way to the user
-// interface. Whoever started it takes the decode on their own thread once it is done; one
-// dropped unfinished is dropped with its decode when that comes. The codec outlives it.
+// A part of a picture (all of it when empty) decoded at 1/reduction on a thread of its own, which
+// gives way to the user interface. Whoever started it takes the decode on their own thread once
+// it is done; one dropped unfinished is dropped with its decode when that comes. The codec
+// outlives it.
 class BackgroundDecode {
 public:
     // Starts the decode; done is called on the decoding thread when it is over.
     static std::shared_ptr<BackgroundDecode> start(Codec& codec, Picture picture, int reduction,
-                                                   std::function<void()> done);
+                                                   Bounds part, std::function<void()> done);
     int reduction() const { return reduction_; }
+    const Bounds& part() const { return part_; }
     // Whether it is done, waiting for it until then.
     bool wait_until(std::chrono::steady_clock::time_point until);
     void wait();
@@ -37,10 +39,11 @@ public:
     // The decode, once done; nullopt while it runs or when the picture did not decode. Taken once.
     std::optional<Image> take();
 
-    explicit BackgroundDecode(int reduction) : reduction_(reduction) {}
+    BackgroundDecode(int reduction, Bounds part) : reduction_(reduction), part_(part) {}
 
 private:
     const int reduction_;
+    const Bounds part_;
     std::mutex mutex_;
     std::condition_variable finished_;
     bool done_ = false;

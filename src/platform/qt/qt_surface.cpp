@@ -36,10 +36,8 @@ namespace vellora {
 namespace {
 
 constexpr int kLabelPixelSize = 11;
-// How long the window manager may take to answer a move or resize of the program's.
-constexpr std::chrono::milliseconds kAnswerTime{1000};
-// How long after the program's last move or resize the answers count as settled.
-constexpr std::chrono::milliseconds kSettleTime{250};
+
+Bounds bounds_of(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 QString qstr(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -248,7 +246,7 @@ void QtSurface::create_window(WindowId id) {
     live.window = w;
     live.settling = new QTimer(w);
     live.settling->setSingleShot(true);
-    live.settling->setInterval(kSettleTime);
+    live.settling->setInterval(PlacementAnswers::kSettleTime);
     QObject::connect(live.settling, &QTimer::timeout, this, [this, id] { report_system_placement(id); });
     live.controls.assign(s.controls.size(), nullptr);
     for (size_t i = 0; i < s.controls.size(); ++i) live.controls[i] = build_control(id, s, i);
@@ -368,10 +366,7 @@ void QtSurface::destroy_window(WindowId id) {
 void QtSurface::apply_geometry(WindowId id) {
     Live& live = live_[static_cast<size_t>(id)];
     const QRect shown = shown_window(id);
-    const auto now = std::chrono::steady_clock::now();
-    while (!live.requested.empty() && now - live.requested.front().second > kAnswerTime)
-        live.requested.pop_front();
-    live.requested.emplace_back(shown, now);
+    live.answers.asked(bounds_of(shown), std::chrono::steady_clock::now());
     live.window->setGeometry(shown);
     live.settling->start();
 }
@@ -385,18 +380,8 @@ void QtSurface::report_system_placement(WindowId id) {
     const std::optional<QPoint> at = x11::root_position(w);
     if (!at) return;
     const QRect shown(*at, w->size());
-    if (shown == shown_window(id)) {
-        live.mapping = false;
+    if (!live.answers.is_news(bounds_of(shown), bounds_of(shown_window(id)), std::chrono::steady_clock::now()))
         return;
-    }
-    if (live.settling->isActive()) {
-        // Right after mapping, the window manager shows the window in passing at places it
-        // will leave again; where it comes to rest is known once the answers have settled.
-        if (live.mapping) return;
-        for (const auto& [asked, when] : live.requested)
-            if (asked == shown) return;
-    }
-    live.mapping = false;
     const double scale = scale_of(id);
     rt_->system_placed_window(id, {shown.x(), shown.y(), scaled(shown.width(), 1 / scale),
                                    scaled(shown.height(), 1 / scale)});
@@ -420,7 +405,7 @@ void QtSurface::window_changed(WindowId id, WindowChange change) {
             break;
         case WindowChange::Visible:
             if (s.visible) {
-                live_[static_cast<size_t>(id)].mapping = true;
+                live_[static_cast<size_t>(id)].answers.mapped();
                 w->show();
                 apply_geometry(id);
                 apply_x_state(id);  // a re-created X window has lost them

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/placement_answers.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
 
@@ -60,13 +61,10 @@ private:
     struct Live {
         QWidget* window = nullptr;
         std::vector<QWidget*> controls;  // by the runtime's control index; null when not drawn
-        // The window manager answers the program's moves and resizes late, one answer per
-        // step of a drag, so an answer may show an earlier step: what the program asked for
-        // lately is no news. Once the answers have settled, what the screen shows is compared
-        // with the model again, for a window manager that adjusted the last one.
-        std::deque<std::pair<QRect, std::chrono::steady_clock::time_point>> requested;
+        // Which answers of the window manager are news; once they have settled, what the screen
+        // shows is compared with the model again.
+        PlacementAnswers answers;
         QTimer* settling = nullptr;
-        bool mapping = false;  // shown, and not yet seen where the program put it
     };
 
     const WindowState& state(WindowId id) const { return *rt_->state(id); }

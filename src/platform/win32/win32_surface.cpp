@@ -21,6 +21,12 @@ constexpr wchar_t kWindowClass[] = L"VelloraWindow";
 constexpr UINT_PTR kAnimationTimerBase = 100;
 // Timer messages come only when no paint is due: this one runs what waits for the window's paint.
 constexpr UINT_PTR kAfterPaintTimer = 99;
+// The user pausing while changing a picture box's size: time to get ready for the next steps.
+constexpr UINT_PTR kPauseTimer = 98;
+// The system's answers to the program's last move or resize have settled: what the screen shows
+// is compared with the model again.
+constexpr UINT_PTR kSettledTimer = 97;
+constexpr UINT kPauseBeforeDecodingAhead = 100;
 constexpr COLORREF kWindowGrey = RGB(240, 240, 240);
 constexpr int kFontPixels = 12;          // at 96 dpi
 constexpr int kGroupFrameOffset = 6;     // the etched frame starts this far below a group's top
@@ -28,8 +34,6 @@ constexpr UINT kSessionEnds = WM_APP + 1;
 constexpr UINT kPictureDecoded = WM_APP + 2;
 // How long the console's handler gives the user-interface thread to end the process.
 constexpr DWORD kSessionEndWaitMs = 5000;
-// How long a window manager may take to answer a move or resize of the program's.
-constexpr std::chrono::milliseconds kAnswerTime{1000};
 
 int scaled(int v, double scale) { return static_cast<int>(std::lround(v * scale)); }
 
@@ -102,6 +106,37 @@ void draw_image(HDC dc, const Image& image, int left, int top, int width, int he
         StretchDIBits(dc, left, top, width, height, 0, 0, image.width, image.height,
                       image.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     }
+}
+
+// Draws image stretched over drawn (fractions of pixels, offset by origin), only where it meets
+// clip: the source taken is the whole pixels that cover what clip shows of it.
+void draw_stretched(HDC dc, const DrawnImage& drawn, POINT origin, const RECT& clip) {
+    const Image& image = *drawn.image;
+    if (image.empty() || drawn.width <= 0 || drawn.height <= 0) return;
+    const double left = origin.x + drawn.left, top = origin.y + drawn.top;
+    const double sx = image.width / drawn.width, sy = image.height / drawn.height;
+    const int src_left = std::max(0, static_cast<int>(std::floor((clip.left - left) * sx)));
+    const int src_top = std::max(0, static_cast<int>(std::floor((clip.top - top) * sy)));
+    const int src_right = std::min(image.width, static_cast<int>(std::ceil((clip.right - left) * sx)));
+    const int src_bottom = std::min(image.height, static_cast<int>(std::ceil((clip.bottom - top) * sy)));
+    if (src_right <= src_left || src_bottom <= src_top) return;
+    const int x0 = static_cast<int>(std::lround(left + src_left / sx));
+    const int y0 = static_cast<int>(std::lround(top + src_top / sy));
+    const int x1 = static_cast<int>(std::lround(left + src_right / sx));
+    const int y1 = static_cast<int>(std::lround(top + src_bottom / sy));
+    BITMAPINFO info = top_down_info(image.width, image.height);
+    const bool same_size = x1 - x0 == src_right - src_left && y1 - y0 == src_bottom - src_top;
+    SetStretchBltMode(dc, same_size ? COLORONCOLOR : HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    // A top-down bitmap's source rectangle counts its rows from the bottom.
+    StretchDIBits(dc, x0, y0, x1 - x0, y1 - y0, src_left, image.height - src_bottom, src_right - src_left,
+                  src_bottom - src_top, image.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+Image value_study_of(const Image& image, int value_levels) {
+    Image studied(image.width, image.height);
+    for (int y = 0; y < image.height; ++y) value_study_row(image.row(y), studied.row(y), image.width, value_levels);
+    return studied;
 }
 
 void fill(HDC dc, const RECT& r, COLORREF colour) {
@@ -259,6 +294,9 @@ void Win32Surface::create_window(WindowId id) {
     l.dpi = dpi_of(hwnd);
     l.children.assign(s.controls.size(), nullptr);
     l.pictures.resize(s.controls.size());
+    for (size_t i = 0; i < s.controls.size(); ++i)
+        if (s.controls[i].def->kind == ControlKind::PictureBox)
+            l.pictures[i].box = std::make_unique<PictureBox>(codec_, [hwnd] { PostMessageW(hwnd, kPictureDecoded, 0, 0); });
     if (const Image* icon = codec_.decode(s.def->icon)) {
         HICON handle = icon_from(*icon);
         SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(handle));
@@ -316,14 +354,11 @@ void* Win32Surface::system_window(WindowId id) const { return live_[static_cast<
 
 void Win32Surface::place(WindowId id) {
     const Bounds shown = shown_window(id);
-    auto& requested = live(id).requested;
-    const auto now = std::chrono::steady_clock::now();
-    while (!requested.empty() && now - requested.front().second > kAnswerTime) requested.pop_front();
-    requested.emplace_back(shown, now);
-    placing_ = true;
-    SetWindowPos(live(id).hwnd, nullptr, shown.left, shown.top, shown.width, shown.height,
+    Live& l = live(id);
+    l.answers.asked(shown, std::chrono::steady_clock::now());
+    SetWindowPos(l.hwnd, nullptr, shown.left, shown.top, shown.width, shown.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    placing_ = false;
+    SetTimer(l.hwnd, kSettledTimer, static_cast<UINT>(PlacementAnswers::kSettleTime.count()), nullptr);
     report_system_placement(id);  // the system may have placed it otherwise
 }
 
@@ -333,26 +368,18 @@ void Win32Surface::place(WindowId id) {
 // (a clamped or scaled one) stays the model's.
 void Win32Surface::report_system_placement(WindowId id) {
     HWND hwnd = live(id).hwnd;
-    if (placing_ || !hwnd || !IsWindowVisible(hwnd) || IsIconic(hwnd)) return;
+    if (!hwnd || !IsWindowVisible(hwnd) || IsIconic(hwnd)) return;
     RECT r;
     GetWindowRect(hwnd, &r);
     const Bounds actual = bounds_of(r);
     const Bounds shown = shown_window(id);
-    if (actual == shown || answers_an_earlier_request(id, actual)) return;
+    if (!live(id).answers.is_news(actual, shown, std::chrono::steady_clock::now())) return;
     const Bounds& model = state(id).bounds;
     const double scale = scale_of(id);
     rt_->system_placed_window(
         id, {actual.left, actual.top,
              actual.width == shown.width ? model.width : scaled(actual.width, 1 / scale),
              actual.height == shown.height ? model.height : scaled(actual.height, 1 / scale)});
-}
-
-// A place the surface asked for before its latest one, reported late: the latest is on its way.
-bool Win32Surface::answers_an_earlier_request(WindowId id, const Bounds& actual) {
-    const auto now = std::chrono::steady_clock::now();
-    for (const auto& [asked, when] : live(id).requested)
-        if (asked == actual && now - when <= kAnswerTime) return true;
-    return false;
 }
 
 // The window went to a monitor of another DPI. Its texts take the new one; a window laid out for
@@ -387,7 +414,10 @@ void Win32Surface::window_changed(WindowId id, WindowChange change) {
     const WindowState& s = state(id);
     switch (change) {
         case WindowChange::Geometry: place(id); break;
-        case WindowChange::Visible: ShowWindow(hwnd, s.visible ? SW_SHOW : SW_HIDE); break;
+        case WindowChange::Visible:
+            if (s.visible) live(id).answers.mapped();
+            ShowWindow(hwnd, s.visible ? SW_SHOW : SW_HIDE);
+            break;
         case WindowChange::Title: SetWindowTextW(hwnd, widen(s.title).c_str()); break;
         case WindowChange::AlwaysOnTop:
             SetWindowPos(hwnd, s.always_on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
@@ -398,28 +428,19 @@ void Win32Surface::window_changed(WindowId id, WindowChange change) {
 }
 
 void Win32Surface::set_picture(WindowId id, size_t index) {
-    PictureCache& cache = live(id).pictures[index];
+    PictureShown& shown = live(id).pictures[index];
     const Picture& picture = state(id).controls[index].picture;
-    if (picture.same_as(cache.picture) && !picture.empty()) return;
+    if (picture.same_as(shown.box->picture()) && !picture.empty()) return;
     KillTimer(live(id).hwnd, kAnimationTimerBase + index);
-    cache = PictureCache{};
-    cache.picture = picture;
-    if (const Image* made = picture.image()) {
-        // A picture the program made (an effect's result) is there already, whole.
-        cache.levels.push_back(*made);
-        cache.source = {made->width, made->height};
-        cache.reduction = 1;
-    } else if (std::optional<PixelSize> size = codec_.measure_bytes(picture.encoded())) {
-        cache.source = *size;
-        if (const Picture::Preview& preview = picture.preview(); preview.image) {
-            cache.levels.push_back(*preview.image);
-            cache.reduction = preview.reduction;
-        }
-    }
-    cache.frames = codec_.animation(picture);
-    if (!cache.frames.empty())
+    shown.frames = codec_.animation(picture);
+    shown.frame = 0;
+    shown.drawn_at = {};
+    std::optional<PixelSize> source;
+    if (!picture.empty() && !picture.image()) source = codec_.measure_bytes(picture.encoded());
+    shown.box->set_picture(picture, source, !shown.frames.empty());
+    if (!shown.frames.empty())
         SetTimer(live(id).hwnd, kAnimationTimerBase + index,
-                 static_cast<UINT>(cache.frames[0].delay_ms), nullptr);
+                 static_cast<UINT>(shown.frames[0].delay_ms), nullptr);
 }
 
 void Win32Surface::control_changed(WindowId id, size_t index, ControlChange change) {
@@ -509,66 +530,75 @@ std::optional<std::string> Win32Surface::run_open_dialog(const ControlDef& dialo
     return narrow(buffer.c_str());
 }
 
-// A JPEG decodes reduced to what covers the box, within a budget for the whole picture, on a
-// thread of its own; a box grown past what is decoded decodes it again, finer. Meanwhile the box
-// shows what it has. With nothing to show, a paint waits for the decode until `until`; a
-// snapshot waits for it.
-void Win32Surface::decode_to_cover(WindowId id, PictureCache& cache, int width, int height,
-                                   std::chrono::steady_clock::time_point until) {
-    if (cache.source.width <= 0 || cache.picture.image()) return;
-    take_decode(cache);
-    const int needed = whole_reduction(cache.source, {width, height});
-    if (cache.reduction != 0 && needed >= cache.reduction) return;
-    if (!cache.decoding || cache.decoding->reduction() > needed) {
-        HWND hwnd = live(id).hwnd;
-        cache.decoding = BackgroundDecode::start(codec_, cache.picture, needed,
-                                                 [hwnd] { PostMessageW(hwnd, kPictureDecoded, 0, 0); });
+// Where a picture box stands: its size, and the part of it that is in the window and on a
+// monitor.
+BoxView Win32Surface::box_view(WindowId id, size_t index) const {
+    const RECT r = control_rect(id, index);
+    const Bounds window = shown_window(id);
+    const Bounds box{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    RECT seen{};
+    for (const Bounds& m : monitors()) {
+        // The monitor in the window's coordinates, cut to the window and the box.
+        RECT on{std::max({m.left - window.left, 0, box.left}), std::max({m.top - window.top, 0, box.top}),
+                std::min({right_of(m) - window.left, window.width, right_of(box)}),
+                std::min({bottom_of(m) - window.top, window.height, bottom_of(box)})};
+        if (on.right > on.left && on.bottom > on.top) UnionRect(&seen, &seen, &on);
     }
-    if (snapshotting_)
-        cache.decoding->wait();
-    else if (cache.levels.empty())
-        cache.decoding->wait_until(until);
-    take_decode(cache);
+    const Bounds visible{seen.left - box.left, seen.top - box.top, seen.right - seen.left, seen.bottom - seen.top};
+    const HWND hwnd = live_[static_cast<size_t>(id)].hwnd;
+    return {{box.width, box.height}, visible, largest_monitor(monitors()), hwnd && IsWindowVisible(hwnd)};
 }
 
-void Win32Surface::take_decode(PictureCache& cache) {
-    if (!cache.decoding || !cache.decoding->done()) return;
-    std::optional<Image> decoded = cache.decoding->take();
-    cache.reduction = cache.decoding->reduction();  // a failed decode is not tried again for this size
-    cache.decoding.reset();
-    if (!decoded) return;
-    cache.levels.clear();
-    cache.levels.push_back(std::move(*decoded));
-    cache.scaled = Image();
+void Win32Surface::take_decoded(WindowId id) {
+    for (size_t i = 0; i < live(id).pictures.size(); ++i)
+        if (PictureBox* box = live(id).pictures[i].box.get(); box && box->take_decoded(box_view(id, i)))
+            InvalidateRect(live(id).hwnd, nullptr, FALSE);
 }
 
-void Win32Surface::paint_picture(WindowId id, size_t index, HDC dc, const RECT& box) {
-    PictureCache& cache = live(id).pictures[index];
+void Win32Surface::prepare_next_steps(WindowId id) {
+    for (size_t i = 0; i < live(id).pictures.size(); ++i)
+        if (PictureBox* box = live(id).pictures[i].box.get())
+            box->prepare_next_steps(box_view(id, i), state(id).controls[i].aids.value_levels);
+}
+
+// The box shows what it has and plans the rest. Its first paint waits a while for the sharp
+// picture; a snapshot waits for every decode. Only what dc's clip shows is drawn.
+void Win32Surface::paint_picture(WindowId id, size_t index, HDC dc, const RECT& box, int value_levels) {
+    PictureShown& shown = live(id).pictures[index];
     const int w = box.right - box.left, h = box.bottom - box.top;
     if (w <= 0 || h <= 0) return;
-    if (!cache.frames.empty()) {
-        draw_image(dc, cache.frames[cache.frame].image, box.left, box.top, w, h);
+    RECT clip;
+    if (GetClipBox(dc, &clip) == NULLREGION || !IntersectRect(&clip, &clip, &box)) return;
+    if (!shown.frames.empty()) {
+        const Image& frame = shown.frames[shown.frame].image;
+        const Image studied = value_levels ? value_study_of(frame, value_levels) : Image();
+        draw_image(dc, value_levels ? studied : frame, box.left, box.top, w, h);
         return;
     }
-    decode_to_cover(id, cache, w, h, std::chrono::steady_clock::now() + kLongestPaintWait);
-    if (cache.levels.empty()) return;
-    RECT client;
-    GetClientRect(live(id).hwnd, &client);
-    const bool magnified = box.left < 0 || box.top < 0 || box.right > client.right || box.bottom > client.bottom;
-    // Halve big pictures while the half still covers the box.
-    while (cache.levels.back().width / 2 >= w && cache.levels.back().height / 2 >= h &&
-           cache.levels.back().width >= 2 && cache.levels.back().height >= 2)
-        cache.levels.push_back(codec_.scale(cache.levels.back(), cache.levels.back().width / 2,
-                                            cache.levels.back().height / 2));
-    const Image* level = &cache.levels.front();
-    for (const Image& l : cache.levels)
-        if (l.width >= w && l.height >= h) level = &l;
-    if (magnified) {
-        draw_image(dc, *level, box.left, box.top, w, h);
-        return;
+    PictureBox& picture = *shown.box;
+    const BoxView view = box_view(id, index);
+    if (shown.drawn_at != view.box) {
+        if (shown.drawn_at.width > 0) picture.resized();
+        shown.drawn_at = view.box;
+        SetTimer(live(id).hwnd, kPauseTimer, kPauseBeforeDecodingAhead, nullptr);
     }
-    if (cache.scaled.width != w || cache.scaled.height != h) cache.scaled = codec_.scale(*level, w, h);
-    draw_image(dc, cache.scaled, box.left, box.top, w, h);
+    if (snapshotting_)
+        picture.finish_decoding(view);
+    else if (picture.first_paint_waits())
+        picture.first_paint(view, std::chrono::steady_clock::now() + kLongestPaintWait);
+    else
+        picture.take_decoded(view);
+    if (!snapshotting_) picture.drawn_on_screen();
+    const BoxDrawing drawing = picture.drawing(view.box, value_levels);
+    const POINT origin{box.left, box.top};
+    const Bounds& covered = drawing.sharp_covers;
+    // An opaque sharp part over all that shows leaves nothing of the whole picture to draw.
+    const bool whole_hidden = covered.width > 0 && box.left + covered.left <= clip.left &&
+                              box.top + covered.top <= clip.top && box.left + right_of(covered) >= clip.right &&
+                              box.top + bottom_of(covered) >= clip.bottom;
+    if (drawing.whole && !whole_hidden) draw_stretched(dc, *drawing.whole, origin, clip);
+    if (drawing.sharp) draw_stretched(dc, *drawing.sharp, origin, clip);
+    if (picture.plan(view)) InvalidateRect(live(id).hwnd, nullptr, FALSE);
 }
 
 namespace {
@@ -593,12 +623,6 @@ Image drawn_offscreen(int width, int height, Draw&& draw) {
     return image;
 }
 
-Image value_study_of(const Image& image, int value_levels) {
-    Image studied(image.width, image.height);
-    for (int y = 0; y < image.height; ++y) value_study_row(image.row(y), studied.row(y), image.width, value_levels);
-    return studied;
-}
-
 // A dark line with a light one beside it, to show on any picture.
 void draw_grid(HDC dc, const RECT& box, PictureAids::Grid grid) {
     const GridLines lines = grid_lines(grid, box.right - box.left, box.bottom - box.top);
@@ -618,22 +642,8 @@ void draw_grid(HDC dc, const RECT& box, PictureAids::Grid grid) {
 // The picture, then the aids over it, unless the window is being taken as a snapshot.
 void Win32Surface::paint_picture_with_aids(WindowId id, size_t index, HDC dc, const RECT& box) {
     const PictureAids& aids = state(id).controls[index].aids;
-    if (snapshotting_ || aids == PictureAids{}) {
-        paint_picture(id, index, dc, box);
-        return;
-    }
-    RECT client, seen;
-    GetClientRect(live(id).hwnd, &client);
-    if (aids.value_levels != 0 && IntersectRect(&seen, &box, &client)) {
-        // The part of the box in the window, drawn into a picture of its own, then studied.
-        const int w = seen.right - seen.left, h = seen.bottom - seen.top;
-        const RECT shifted{box.left - seen.left, box.top - seen.top, box.right - seen.left, box.bottom - seen.top};
-        const Image drawn = drawn_offscreen(w, h, [&](HDC into) { paint_picture(id, index, into, shifted); });
-        draw_image(dc, value_study_of(drawn, aids.value_levels), seen.left, seen.top, w, h);
-    } else {
-        paint_picture(id, index, dc, box);
-    }
-    draw_grid(dc, box, aids.grid);
+    paint_picture(id, index, dc, box, snapshotting_ ? 0 : aids.value_levels);
+    if (!snapshotting_) draw_grid(dc, box, aids.grid);
 }
 
 void Win32Surface::paint(WindowId id, HDC dc) {
@@ -855,23 +865,33 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
-            RECT client;
-            GetClientRect(hwnd, &client);
-            HDC buffer = CreateCompatibleDC(dc);
-            HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<int>(client.right, 1), std::max<int>(client.bottom, 1));
-            HGDIOBJ old = SelectObject(buffer, bitmap);
-            paint(id, buffer);
-            BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
-            SelectObject(buffer, old);
-            DeleteObject(bitmap);
-            DeleteDC(buffer);
+            // Drawn into a bitmap of its own, then shown at once: only what is to be painted and
+            // is on a monitor. A window larger than the screen is mostly off it.
+            RECT area = ps.rcPaint, screens{};
+            const Bounds window = shown_window(id);
+            for (const Bounds& m : monitors()) {
+                RECT on{m.left - window.left, m.top - window.top, right_of(m) - window.left, bottom_of(m) - window.top};
+                UnionRect(&screens, &screens, &on);
+            }
+            if (IntersectRect(&area, &area, &screens)) {
+                const int w = area.right - area.left, h = area.bottom - area.top;
+                HDC buffer = CreateCompatibleDC(dc);
+                HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+                HGDIOBJ old = SelectObject(buffer, bitmap);
+                SetViewportOrgEx(buffer, -area.left, -area.top, nullptr);
+                paint(id, buffer);
+                BitBlt(dc, area.left, area.top, w, h, buffer, area.left, area.top, SRCCOPY);
+                SelectObject(buffer, old);
+                DeleteObject(bitmap);
+                DeleteDC(buffer);
+            }
             EndPaint(hwnd, &ps);
             return 0;
         }
         case WM_ERASEBKGND:
             return 1;
         case kPictureDecoded:
-            InvalidateRect(hwnd, nullptr, FALSE);
+            take_decoded(id);
             return 0;
         case WM_DROPFILES: {
             std::vector<std::string> files = dropped_files(reinterpret_cast<HDROP>(w));
@@ -880,6 +900,16 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
             return 0;
         }
         case WM_TIMER: {
+            if (w == kSettledTimer) {
+                KillTimer(hwnd, kSettledTimer);
+                report_system_placement(id);
+                return 0;
+            }
+            if (w == kPauseTimer) {
+                KillTimer(hwnd, kPauseTimer);
+                prepare_next_steps(id);
+                return 0;
+            }
             if (w == kAfterPaintTimer) {
                 KillTimer(hwnd, kAfterPaintTimer);
                 std::vector<std::function<void()>> tasks = std::move(live(id).after_paint);
@@ -891,9 +921,9 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
             size_t index = w - kAnimationTimerBase;
             Live& lv = live(id);
             if (index < lv.pictures.size() && !lv.pictures[index].frames.empty()) {
-                PictureCache& cache = lv.pictures[index];
-                cache.frame = (cache.frame + 1) % cache.frames.size();
-                SetTimer(hwnd, w, static_cast<UINT>(cache.frames[cache.frame].delay_ms), nullptr);
+                PictureShown& shown = lv.pictures[index];
+                shown.frame = (shown.frame + 1) % shown.frames.size();
+                SetTimer(hwnd, w, static_cast<UINT>(shown.frames[shown.frame].delay_ms), nullptr);
                 InvalidateRect(hwnd, nullptr, FALSE);
             }
             return 0;

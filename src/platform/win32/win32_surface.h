@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/background.h"
+#include "pipeline/picture_box.h"
+#include "platform/placement_answers.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
 #include "platform/win32/wic_codec.h"
@@ -53,28 +54,24 @@ public:
     [[noreturn]] void end_process(int code) override;
 
 private:
-    // What a picture box keeps between paints: its picture decoded, the copy scaled to the box's
-    // current size, halved copies of big pictures, and the frames of an animation.
-    struct PictureCache {
-        Picture picture;
-        PixelSize source;
-        int reduction = 0;          // of levels.front(); 0 while nothing is decoded
-        std::vector<Image> levels;  // the picture decoded reduced to cover the box, then halves
-        std::shared_ptr<BackgroundDecode> decoding;  // a finer decode on its way
-        Image scaled;
+    // What a picture box keeps between paints: what it decodes and draws, the size it was
+    // drawn at last, and the frames of an animation.
+    struct PictureShown {
+        std::unique_ptr<PictureBox> box;
+        PixelSize drawn_at;
         std::vector<WicCodec::Frame> frames;
         size_t frame = 0;
     };
     struct Live {
         HWND hwnd = nullptr;
         std::vector<HWND> children;  // buttons and edit boxes, by control index
-        std::vector<PictureCache> pictures;
+        std::vector<PictureShown> pictures;
         int pressed_control = -1;    // the control that holds the mouse while a button is down
         UINT dpi = USER_DEFAULT_SCREEN_DPI;  // of the monitor the window is on
         std::vector<std::function<void()>> after_paint;
-        // Where the surface put the window lately: under a window manager (Wine on X11) the
-        // system's answer to an earlier move or resize may come after a later one was asked for.
-        std::deque<std::pair<Bounds, std::chrono::steady_clock::time_point>> requested;
+        // Which of the system's answers are news: under a window manager (Wine on X11) the
+        // answer to an earlier move or resize may come after a later one was asked for.
+        PlacementAnswers answers;
     };
 
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
@@ -91,14 +88,13 @@ private:
     void lay_out_children(WindowId id);
     int control_at(WindowId id, int x, int y) const;
     void paint(WindowId id, HDC dc);
-    void paint_picture(WindowId id, size_t index, HDC dc, const RECT& box);
+    void paint_picture(WindowId id, size_t index, HDC dc, const RECT& box, int value_levels);
     void paint_picture_with_aids(WindowId id, size_t index, HDC dc, const RECT& box);
-    void decode_to_cover(WindowId id, PictureCache& cache, int width, int height,
-                         std::chrono::steady_clock::time_point until);
-    static void take_decode(PictureCache& cache);
+    BoxView box_view(WindowId id, size_t index) const;
+    void take_decoded(WindowId id);
+    void prepare_next_steps(WindowId id);
     void set_picture(WindowId id, size_t index);
     void place(WindowId id);
-    bool answers_an_earlier_request(WindowId id, const Bounds& actual);
     void report_system_placement(WindowId id);
     void take_dpi(WindowId id, UINT dpi, const RECT& suggested);
     void listen_for_session_end();
@@ -111,7 +107,6 @@ private:
     std::map<UINT, HFONT> fonts_;  // by DPI
     std::array<Live, kWindowCount> live_;
     bool snapshotting_ = false;  // a snapshot takes the picture without the aids
-    bool placing_ = false;  // the system answers our own SetWindowPos at once
     HWND session_window_ = nullptr;  // takes the console's request to end, on this thread
 };
 
