@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "pipeline/picture_box.h"
+#include "input/key_codes.h"
 #include "platform/screens.h"
 #include "support.h"
 
@@ -189,6 +190,47 @@ TEST(PictureBox, AValueStudyIsDrawnFromStudiedLevels) {
         EXPECT_EQ(*values.rbegin(), 0xFFFFFFFFu);
     }
     EXPECT_EQ(box.drawing({256, 4}, 0).whole->image, made.image()) << "the picture as it is again";
+}
+
+// The program's own picture box, as the surfaces carry it out: a picture larger than the screen
+// opens at its own size, and what the box keeps sharp is the part on the screen, through a step
+// to the next picture of the folder and a magnification that moves the box.
+TEST(PictureBox, TheProgramsBoxKeepsThePartOnTheScreenSharpThroughAStepAndAMagnification) {
+    TempDir dir;
+    make_jpeg(dir.file("a.jpg"), kSource.width, kSource.height);
+    make_jpeg(dir.file("b.jpg"), kSource.width, kSource.height);
+    Program p;
+    p.surface.set_screen_size(kScreen.width, kScreen.height);
+    p.start_with(dir.file("a.jpg"));
+    auto expect_sharp_where_shown = [&](const char* what) {
+        SCOPED_TRACE(what);
+        p.surface.paint();
+        const PictureBox* box = p.surface.picture_box(PictureWindow, 图片框1);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->picture().encoded(), read_file(p.s.current_path));
+        const WindowState& s = p.picture_state();
+        const ControlState& c = *s.control(图片框1);
+        // The box's pixels on the screen, in the source's pixels.
+        const double sx = static_cast<double>(kSource.width) / c.bounds.width;
+        const double sy = static_cast<double>(kSource.height) / c.bounds.height;
+        const int left = std::max(0, -s.bounds.left - c.bounds.left), top = std::max(0, -s.bounds.top - c.bounds.top);
+        const int right = std::min(c.bounds.width, kScreen.width - s.bounds.left - c.bounds.left);
+        const int bottom = std::min(c.bounds.height, kScreen.height - s.bounds.top - c.bounds.top);
+        ASSERT_GT(right, left);
+        ASSERT_GT(bottom, top);
+        const Bounds shown{static_cast<int>(left * sx), static_cast<int>(top * sy),
+                           static_cast<int>((right - left) * sx), static_cast<int>((bottom - top) * sy)};
+        EXPECT_EQ(box->sharp().reduction, reduction_covering(kSource, {c.bounds.width, c.bounds.height}));
+        EXPECT_TRUE(covers(box->sharp().part, shown));
+        EXPECT_GT(box->whole().reduction, box->sharp().reduction) << "the whole picture is kept smaller";
+    };
+    ASSERT_EQ(p.box().width(), kSource.width) << "at its own size, larger than the screen";
+    expect_sharp_where_shown("opened");
+    p.surface.press_key(PictureWindow, kKeyRight);
+    ASSERT_EQ(p.s.current_path, dir.file("b.jpg"));
+    expect_sharp_where_shown("the next picture");
+    p.surface.press_key(PictureWindow, kKeyPageUp);
+    expect_sharp_where_shown("magnified");
 }
 
 TEST(PictureBox, HalvingAveragesEachTwoByTwo) {

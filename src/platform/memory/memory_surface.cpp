@@ -117,6 +117,52 @@ void MemorySurface::drag(WindowId id, std::string_view control, int x, int y, in
 void MemorySurface::destroy_window(WindowId id) {
     if (focused_ == id) focused_.reset();
     std::erase(created_, id);
+    std::erase_if(boxes_, [id](const auto& box) { return box.first.first == id; });
+}
+
+void MemorySurface::control_changed(WindowId id, size_t control, ControlChange change) {
+    if (change != ControlChange::Picture) return;
+    const ControlState& c = rt_->state(id)->controls[control];
+    if (c.def->kind != ControlKind::PictureBox) return;
+    auto& box = boxes_[{id, control}];
+    if (!box) box = std::make_unique<PictureBox>(codec_, [] {});
+    std::optional<PixelSize> source;
+    if (!c.picture.empty() && !c.picture.image()) source = codec_.measure_bytes(c.picture.encoded());
+    box->set_picture(c.picture, source);
+}
+
+// The box in its window, and the window on the monitors.
+BoxView MemorySurface::box_view(WindowId id, size_t control) const {
+    const WindowState& s = *rt_->state(id);
+    const Bounds b = in_window(s, s.controls[control]);
+    Bounds seen{};
+    for (const Bounds& m : monitors_) {
+        const int left = std::max({m.left, s.bounds.left, s.bounds.left + b.left});
+        const int top = std::max({m.top, s.bounds.top, s.bounds.top + b.top});
+        const int right = std::min({m.left + m.width, s.bounds.left + s.bounds.width, s.bounds.left + b.left + b.width});
+        const int bottom = std::min({m.top + m.height, s.bounds.top + s.bounds.height, s.bounds.top + b.top + b.height});
+        if (right <= left || bottom <= top) continue;
+        const Bounds on{left - s.bounds.left - b.left, top - s.bounds.top - b.top, right - left, bottom - top};
+        if (seen.width == 0) {
+            seen = on;
+            continue;
+        }
+        const int l = std::min(seen.left, on.left), t = std::min(seen.top, on.top);
+        seen = {l, t, std::max(seen.left + seen.width, on.left + on.width) - l,
+                std::max(seen.top + seen.height, on.top + on.height) - t};
+    }
+    return {{b.width, b.height}, seen, largest_monitor(monitors_), s.visible != 0};
+}
+
+const PictureBox* MemorySurface::picture_box(WindowId id, std::string_view control) const {
+    const WindowState* s = rt_->state(id);
+    if (!s) return nullptr;
+    for (size_t i = 0; i < s->controls.size(); ++i)
+        if (s->controls[i].def->name == control) {
+            const auto box = boxes_.find({id, i});
+            return box == boxes_.end() ? nullptr : box->second.get();
+        }
+    return nullptr;
 }
 
 std::optional<std::string> MemorySurface::popup_menu(WindowId owner, const MenuDef& menu) {
@@ -159,6 +205,16 @@ void MemorySurface::run_timers(std::chrono::milliseconds elapsed) {
 }
 
 void MemorySurface::paint() {
+    for (auto& [at, box] : boxes_) {
+        if (!rt_->exists(at.first)) continue;
+        const BoxView view = box_view(at.first, at.second);
+        // As a paint on the screen would: the part on the screen first, then the rest.
+        box->first_paint(view, std::chrono::steady_clock::now());
+        box->finish_decoding(view);
+        box->drawn_on_screen();
+        box->plan(view);
+        box->finish_decoding(view);
+    }
     std::vector<std::function<void()>> tasks = std::move(after_paint_);
     after_paint_.clear();
     for (auto& task : tasks) task();

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pipeline/picture_box.h"
 #include "platform/codec.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
@@ -67,7 +69,7 @@ public:
     void create_window(WindowId id) override { created_.push_back(id); }
     void destroy_window(WindowId id) override;
     void window_changed(WindowId, WindowChange) override {}
-    void control_changed(WindowId, size_t, ControlChange) override {}
+    void control_changed(WindowId id, size_t control, ControlChange change) override;
     void activate_window(WindowId id) override { focused_ = id; }
     void focus_window(WindowId id) override { focused_ = id; }
     bool has_focus(WindowId id) const override { return focused_ == id; }
@@ -83,7 +85,10 @@ public:
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
     void run_timers(std::chrono::milliseconds elapsed);
     void set_clipboard(Clipboard content) { clipboard_ = std::move(content); }
+    // Runs what waits for a paint, and has each picture box decode what it would show.
     void paint();
+    // A picture box as painted last; nullptr when it has never been shown.
+    const PictureBox* picture_box(WindowId id, std::string_view control) const;
     std::vector<Bounds> monitors() const override { return monitors_; }
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override {}
@@ -92,6 +97,7 @@ public:
 private:
     int screen_x(WindowId id, std::string_view control, int x) const;
     int screen_y(WindowId id, std::string_view control, int y) const;
+    BoxView box_view(WindowId id, size_t control) const;
 
     Codec& codec_;
     Runtime* rt_ = nullptr;
@@ -108,6 +114,7 @@ private:
     std::vector<std::function<void()>> after_paint_;
     std::vector<DialogShown> dialogs_;
     std::vector<MenuShown> menus_;
+    std::map<std::pair<WindowId, size_t>, std::unique_ptr<PictureBox>> boxes_;
 };
 
 }  // namespace vellora
