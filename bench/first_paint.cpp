@@ -3,7 +3,10 @@
 // turns red (the first test picture is red all over), then prints "<milliseconds> <peak KiB>"
 // and ends the viewer. With `--step KEYCODE` first, it then lets the viewer settle, presses the
 // key (X keycode, through XTest, as a keyboard would) and adds how long until the pixel turns
-// blue (the next picture is blue). For the whole-program figures of tools/bench.sh.
+// blue (the next picture is blue). With `--sharp DETAIL` before them, the picture counts as on
+// the screen once it is also drawn sharp: a block from X, Y shows at least that much detail
+// (detail_in_block), as much as the picture itself scaled to the window shows, not a preview.
+// For the whole-program figures of tools/bench.sh.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,13 +38,19 @@ long peak_kib(pid_t pid) {
 
 int main(int argc, char** argv) {
     int step_key = 0;
+    double detail = 0;
+    if (argc > 2 && std::strcmp(argv[1], "--sharp") == 0) {
+        detail = std::atof(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc > 2 && std::strcmp(argv[1], "--step") == 0) {
         step_key = std::atoi(argv[2]);
         argc -= 2;
         argv += 2;
     }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: first_paint [--step KEYCODE] X Y program [args...]\n");
+        std::fprintf(stderr, "usage: first_paint [--sharp DETAIL] [--step KEYCODE] X Y program [args...]\n");
         return 2;
     }
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
@@ -54,7 +63,7 @@ int main(int argc, char** argv) {
     }
     const auto started = Clock::now();
     const pid_t viewer = start_viewer(argv + 3);
-    if (!wait_for_colour(c, root, x, y, Colour::Red, viewer)) {
+    if (!wait_for_sharp(c, root, x, y, Colour::Red, detail, viewer)) {
         std::fprintf(stderr, "no picture from %s\n", argv[3]);
         kill(viewer, SIGKILL);
         return 1;
@@ -68,7 +77,7 @@ int main(int argc, char** argv) {
         xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(c);
-        if (!wait_for_colour(c, root, x, y, Colour::Blue, viewer)) {
+        if (!wait_for_sharp(c, root, x, y, Colour::Blue, detail, viewer)) {
             std::fprintf(stderr, "no step from %s\n", argv[3]);
             kill(viewer, SIGKILL);
             return 1;

@@ -32,6 +32,31 @@ inline bool colour_at(xcb_connection_t* c, xcb_window_t root, int x, int y, Colo
     return seen;
 }
 
+// How much fine detail a block of the screen shows: the mean difference between horizontally
+// neighbouring pixels, over the three colours, in levels of 255. The test pictures are noise on
+// every pixel: drawn sharp they show about 30 here, and a preview stretched from a reduced copy
+// a few.
+inline double detail_in_block(xcb_connection_t* c, xcb_window_t root, int x, int y, int size) {
+    auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(x),
+                                static_cast<int16_t>(y), static_cast<uint16_t>(size), static_cast<uint16_t>(size), ~0u);
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(c, cookie, nullptr);
+    if (!reply) return 0;
+    const uint8_t* p = xcb_get_image_data(reply);
+    const int stride = xcb_get_image_data_length(reply) / size;
+    double sum = 0;
+    for (int row = 0; row < size; ++row)
+        for (int col = 0; col + 1 < size; ++col)
+            for (int k = 0; k < 3; ++k) {
+                const int a = p[row * stride + col * 4 + k], b = p[row * stride + (col + 1) * 4 + k];
+                sum += a > b ? a - b : b - a;
+            }
+    free(reply);
+    return sum / (3.0 * size * (size - 1));
+}
+
+// The block measured for detail, at the probed pixel.
+constexpr int kDetailBlock = 64;
+
 inline xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
@@ -76,6 +101,18 @@ inline double ms_since(Clock::time_point start) {
 inline bool wait_for_colour(xcb_connection_t* c, xcb_window_t root, int x, int y, Colour colour, pid_t viewer) {
     const auto limit = Clock::now() + std::chrono::seconds(60);
     while (!colour_at(c, root, x, y, colour)) {
+        if (Clock::now() > limit || waitpid(viewer, nullptr, WNOHANG) != 0) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return true;
+}
+
+// Waits until the pixel shows the colour and the block from it shows at least this much detail
+// (detail_in_block): the picture drawn sharp, not a preview of it.
+inline bool wait_for_sharp(xcb_connection_t* c, xcb_window_t root, int x, int y, Colour colour, double detail,
+                           pid_t viewer) {
+    const auto limit = Clock::now() + std::chrono::seconds(60);
+    while (!colour_at(c, root, x, y, colour) || detail_in_block(c, root, x, y, kDetailBlock) < detail) {
         if (Clock::now() > limit || waitpid(viewer, nullptr, WNOHANG) != 0) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }

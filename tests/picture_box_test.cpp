@@ -226,8 +226,15 @@ TEST(PictureBox, TheProgramsBoxKeepsThePartOnTheScreenSharpThroughAStepAndAMagni
     };
     ASSERT_EQ(p.box().width(), kSource.width) << "at its own size, larger than the screen";
     expect_sharp_where_shown("opened");
+    p.rt.wait_for_read_ahead();
     p.surface.press_key(PictureWindow, kKeyRight);
     ASSERT_EQ(p.s.current_path, dir.file("b.jpg"));
+    {
+        const PictureBox* box = p.surface.picture_box(PictureWindow, 图片框1);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->sharp().reduction, 1) << "read ahead sharp, for where the box shows it";
+        EXPECT_TRUE(covers(box->sharp().part, {0, 0, kScreen.width - p.window().left(), kScreen.height - p.window().top()}));
+    }
     expect_sharp_where_shown("the next picture");
     p.surface.press_key(PictureWindow, kKeyPageUp);
     expect_sharp_where_shown("magnified");

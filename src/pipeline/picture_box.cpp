@@ -123,6 +123,10 @@ bool PictureBox::set_picture(const Picture& picture, std::optional<PixelSize> so
         source_ = *source;
         const Picture::Preview& preview = picture.preview();
         if (preview.image) whole_ = {preview.reduction, {}, ImageLevels(preview.image)};
+        // Read ahead for where the box shows it: sharp at once. The box decodes it anew where
+        // it shows another part, or needs it finer.
+        if (const Picture::SharpPart& part = picture.sharp_part(); part.image)
+            detail_ = {part.reduction, part.part, ImageLevels(part.image)};
         first_paint_waits_ = !animated && (whole_.empty() || pixels_of(source_) <= kDecodedWholeAtOnce);
     }
     return false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bounds.h"
 #include "platform/image.h"
 
 namespace vellora {
@@ -47,13 +48,6 @@ enum class ControlKind {
     OpenDialog,        // not drawn
 };
 
-struct Bounds {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const Bounds&) const = default;
-};
 
 struct Rgb {
     uint8_t r = 0, g = 0, b = 0;

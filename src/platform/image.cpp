@@ -103,6 +103,15 @@ void Picture::attach_preview(Preview preview) const {
     if (data_) data_->preview = std::move(preview);
 }
 
+const Picture::SharpPart& Picture::sharp_part() const {
+    static const SharpPart none;
+    return data_ ? data_->sharp_part : none;
+}
+
+void Picture::attach_sharp_part(SharpPart part) const {
+    if (data_) data_->sharp_part = std::move(part);
+}
+
 void Picture::mark_undecodable() const {
     if (data_) data_->decode_failed = true;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bounds.h"
+
 namespace vellora {
 
 // Memory for pixels. A big picture's pixels are first written in one pass (a decode, a scaling),
@@ -78,6 +80,15 @@ public:
     };
     const Preview& preview() const;
     void attach_preview(Preview preview) const;
+    // A part of the picture decoded sharp where its box is to show it on the screen, made while
+    // the picture was read ahead, so that a box larger than the screen shows it sharp at once.
+    struct SharpPart {
+        std::shared_ptr<const Image> image;
+        int reduction = 0;
+        Bounds part;  // of the source
+    };
+    const SharpPart& sharp_part() const;
+    void attach_sharp_part(SharpPart part) const;
     void mark_undecodable() const;
     bool same_as(const Picture& other) const { return data_ == other.data_; }
     const void* identity() const { return data_.get(); }
@@ -87,6 +98,7 @@ private:
         Bytes encoded;
         mutable std::shared_ptr<const Image> decoded;
         mutable Preview preview;
+        mutable SharpPart sharp_part;
         mutable bool decode_failed = false;
     };
     std::shared_ptr<const Data> data_;

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/picture_levels.h"
+#include "platform/screens.h"
 
 namespace vellora {
 
@@ -16,6 +17,11 @@ std::optional<Picture::Preview> decoded(Codec& codec, std::string_view bytes, in
     std::optional<Image> image = codec.decode_part(bytes, reduction, part);
     if (!image || image->empty()) return std::nullopt;
     return Picture::Preview{std::make_shared<const Image>(std::move(*image)), reduction};
+}
+// A box of this width showing the whole picture: its height follows at the picture's aspect.
+PixelSize box_of_width(PixelSize source, int box_width) {
+    const int width = std::max(box_width, 1);
+    return {width, std::max(1, static_cast<int>(static_cast<int64_t>(width) * source.height / source.width))};
 }
 }  // namespace
 
@@ -47,12 +53,28 @@ std::optional<Picture::Preview> decode_for_box(Codec& codec, std::string_view by
                                                std::optional<PixelSize> screen) {
     const std::optional<PixelSize> source = codec.measure_bytes(bytes);
     if (!source) return std::nullopt;
-    const int width = std::max(box_width, 1);
-    const PixelSize box{width, std::max(1, static_cast<int>(static_cast<int64_t>(width) * source->height / source->width))};
+    const PixelSize box = box_of_width(*source, box_width);
     const int64_t budget = screen ? whole_budget_beside_parts(box, *screen) : kWholeLevelBudget;
     const int reduction = whole_reduction(*source, box, budget);
     if (kept.image && kept.reduction <= reduction) return kept;
     return decoded(codec, bytes, reduction, {});
+}
+
+std::optional<Picture::SharpPart> decode_sharp_for_box(Codec& codec, std::string_view bytes, int box_width,
+                                                       PixelSize screen, const Bounds& screens_from_box) {
+    const std::optional<PixelSize> source = codec.measure_bytes(bytes);
+    if (!source) return std::nullopt;
+    const PixelSize box = box_of_width(*source, box_width);
+    const int sharp = reduction_covering(*source, box);
+    if (whole_reduction(*source, box, whole_budget_beside_parts(box, screen)) <= sharp) return std::nullopt;
+    const int left = std::max(screens_from_box.left, 0), top = std::max(screens_from_box.top, 0);
+    const int right = std::min(right_of(screens_from_box), box.width);
+    const int bottom = std::min(bottom_of(screens_from_box), box.height);
+    if (right <= left || bottom <= top) return std::nullopt;
+    const Bounds part = source_part(*source, box, {left, top, right - left, bottom - top}, sharp, 0.0);
+    std::optional<Image> image = codec.decode_part(bytes, sharp, part);
+    if (!image || image->empty()) return std::nullopt;
+    return Picture::SharpPart{std::make_shared<const Image>(std::move(*image)), sharp, part};
 }
 
 }  // namespace vellora

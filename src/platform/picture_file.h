@@ -28,4 +28,11 @@ std::optional<Picture::Preview> decode_for_box(Codec& codec, std::string_view by
                                                const Picture::Preview& kept, int box_width,
                                                std::optional<PixelSize> screen = {});
 
+// The part of the picture that a box box_width wide shows within screens_from_box (the monitors
+// as seen from the box's top-left), decoded sharp, where the whole picture kept beside parts on
+// a screen of this size is coarser than the box shows it; none where it is not, or where the
+// bytes do not decode.
+std::optional<Picture::SharpPart> decode_sharp_for_box(Codec& codec, std::string_view bytes, int box_width,
+                                                       PixelSize screen, const Bounds& screens_from_box);
+
 }  // namespace vellora

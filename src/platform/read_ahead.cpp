@@ -39,13 +39,15 @@ void ReadAhead::read_first(std::string path) {
     changed_.notify_all();
 }
 
-void ReadAhead::read(std::vector<std::string> paths, int box_width, std::optional<PixelSize> screen) {
+void ReadAhead::read(std::vector<std::string> paths, int box_width, std::optional<PixelSize> screen,
+                     std::optional<Bounds> screens_from_box) {
     {
         std::lock_guard lock(mutex_);
         first_.clear();
         wanted_ = std::move(paths);
         box_width_ = box_width;
         screen_ = screen;
+        screens_from_box_ = screens_from_box;
         asked_ = std::chrono::steady_clock::now();
         std::erase_if(read_, [this](const Entry& e) { return !listed(wanted_, e.path); });
         std::erase_if(failed_, [this](const std::string& p) { return !listed(wanted_, p); });
@@ -157,14 +159,20 @@ void ReadAhead::decode_one(std::unique_lock<std::mutex>& lock, const Entry& entr
     const Picture::Preview kept = picture.preview();
     const int box_width = box_width_;
     const std::optional<PixelSize> screen = screen_;
+    const std::optional<Bounds> screens_from_box = screens_from_box_;
     decoding_ = entry.path;
     lock.unlock();
     std::optional<Picture::Preview> preview = decode_for_box(codec_, picture.encoded(), kept, box_width, screen);
+    std::optional<Picture::SharpPart> sharp;
+    if (preview && screen && screens_from_box)
+        sharp = decode_sharp_for_box(codec_, picture.encoded(), box_width, *screen, *screens_from_box);
     lock.lock();
     decoding_.reset();
     // Taken meanwhile, or asked for another box: not this decode's to keep.
     auto it = std::find_if(read_.begin(), read_.end(), [&](const Entry& e) { return e.picture.same_as(picture); });
-    if (it == read_.end() || box_width != box_width_ || screen != screen_) return;
+    if (it == read_.end() || box_width != box_width_ || screen != screen_ || screens_from_box != screens_from_box_)
+        return;
+    if (sharp) it->picture.attach_sharp_part(std::move(*sharp));
     if (!preview && !it->checked) {
         failed_.push_back(it->path);
         read_.erase(it);

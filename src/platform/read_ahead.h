@@ -28,8 +28,11 @@ public:
     // Reads path at once, as a file is read when no picture was read ahead (read_picture).
     void read_first(std::string path);
     // Reads these ahead, in this order, for a box box_width wide (beside parts on a screen of
-    // this size, where one is given); the rest is dropped, the picture read first included.
-    void read(std::vector<std::string> paths, int box_width, std::optional<PixelSize> screen = {});
+    // this size, where one is given, with the part the box shows within screens_from_box, the
+    // monitors as seen from the box's top-left, decoded sharp); the rest is dropped, the picture
+    // read first included.
+    void read(std::vector<std::string> paths, int box_width, std::optional<PixelSize> screen = {},
+              std::optional<Bounds> screens_from_box = {});
     // The picture read ahead for path when it has been read and its file is unchanged, decoded
     // for its box or not yet; it is handed over. A picture being read is waited for: it is done
     // sooner than read again. An empty picture: the file holds none.
@@ -67,6 +70,7 @@ private:
     std::string first_;
     int box_width_ = 0;
     std::optional<PixelSize> screen_;
+    std::optional<Bounds> screens_from_box_;
     std::chrono::steady_clock::time_point asked_;  // when read() was called last
     std::optional<std::string> reading_;
     std::optional<std::string> decoding_;

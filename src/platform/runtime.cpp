@@ -377,6 +377,15 @@ bool Runtime::run_open_dialog(WindowId window, std::string_view dialog) {
     return true;
 }
 
+void Runtime::read_ahead(std::vector<std::string> paths, int box_width, WindowId shown_in) {
+    const WindowState* s = state(shown_in);
+    const Bounds screens = desktop();
+    const std::optional<Bounds> screens_from_box =
+        s ? std::optional(Bounds{screens.left - s->bounds.left, screens.top - s->bounds.top, screens.width, screens.height})
+          : std::nullopt;
+    read_ahead_.read(std::move(paths), box_width, surface_.screen_beside_parts(), screens_from_box);
+}
+
 std::vector<Bounds> Runtime::monitors() const {
     std::vector<Bounds> found = surface_.monitors();
     if (found.empty()) found.push_back(kOneScreen);

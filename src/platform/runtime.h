@@ -190,11 +190,10 @@ public:
     // memory a whole picture may take).
     Picture turned_picture(const Picture& picture, int quarter_turns, int box_width);
     const Image* decode(const Picture& picture) { return codec_.decode(picture); }
-    // Reads these pictures ahead in the background for a box box_width wide, so that reading
-    // one of them later costs nothing; what was asked before is dropped.
-    void read_ahead(std::vector<std::string> paths, int box_width) {
-        read_ahead_.read(std::move(paths), box_width, surface_.screen_beside_parts());
-    }
+    // Reads these pictures ahead in the background for a box box_width wide at the top-left
+    // of window shown_in, so that reading one of them later costs nothing, and showing it
+    // neither; what was asked before is dropped.
+    void read_ahead(std::vector<std::string> paths, int box_width, WindowId shown_in);
     // Starts reading the picture that will be read first, while other work goes on.
     void read_ahead_first(std::string path) { read_ahead_.read_first(std::move(path)); }
     const ReadAhead& read_ahead_state() const { return read_ahead_; }

@@ -38,7 +38,7 @@ void read_neighbours_ahead(AppState& s) {
     const auto entry = [&](int index) { return s.folder_list[static_cast<size_t>((index + count - 1) % count)]; };
     std::vector<std::string> paths{entry(s.folder_index + 1)};
     if (count > 2) paths.push_back(entry(s.folder_index - 1));
-    s.rt.read_ahead(std::move(paths), s.fit_width);
+    s.rt.read_ahead(std::move(paths), s.fit_width, PictureWindow);
 }
 
 void scan_folder(AppState& s) {

@@ -90,6 +90,7 @@ public:
     // A picture box as painted last; nullptr when it has never been shown.
     const PictureBox* picture_box(WindowId id, std::string_view control) const;
     std::vector<Bounds> monitors() const override { return monitors_; }
+    std::optional<PixelSize> screen_beside_parts() const override { return largest_monitor(monitors_); }
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override {}
     [[noreturn]] void end_process(int code) override { throw ProgramEnded{code}; }

@@ -46,6 +46,7 @@ public:
                                                const std::string& file_name) override;
     Image snapshot(WindowId id) override;
     std::vector<Bounds> monitors() const override;
+    std::optional<PixelSize> screen_beside_parts() const override { return largest_monitor(monitors()); }
     void after_painted(WindowId id, std::function<void()> task) override;
     Clipboard clipboard() override;
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
