@@ -124,9 +124,16 @@ void draw_stretched(HDC dc, const DrawnImage& drawn, POINT origin, const RECT& c
     const int y0 = static_cast<int>(std::lround(top + src_top / sy));
     const int x1 = static_cast<int>(std::lround(left + src_right / sx));
     const int y1 = static_cast<int>(std::lround(top + src_bottom / sy));
-    BITMAPINFO info = top_down_info(image.width, image.height);
     const bool same_size = x1 - x0 == src_right - src_left && y1 - y0 == src_bottom - src_top;
-    SetStretchBltMode(dc, same_size ? COLORONCOLOR : HALFTONE);
+    if (same_size) {
+        // The rows wanted, as a bitmap of their own: copied as they are.
+        BITMAPINFO rows = top_down_info(image.width, src_bottom - src_top);
+        SetDIBitsToDevice(dc, x0, y0, static_cast<DWORD>(x1 - x0), static_cast<DWORD>(y1 - y0), src_left, 0, 0,
+                          static_cast<UINT>(src_bottom - src_top), image.row(src_top), &rows, DIB_RGB_COLORS);
+        return;
+    }
+    BITMAPINFO info = top_down_info(image.width, image.height);
+    SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);
     // A top-down bitmap's source rectangle counts its rows from the bottom.
     StretchDIBits(dc, x0, y0, x1 - x0, y1 - y0, src_left, image.height - src_bottom, src_right - src_left,
@@ -137,6 +144,25 @@ Image value_study_of(const Image& image, int value_levels) {
     Image studied(image.width, image.height);
     for (int y = 0; y < image.height; ++y) value_study_row(image.row(y), studied.row(y), image.width, value_levels);
     return studied;
+}
+
+// What of clip lies outside the box pixels covered (none: all of it), in strips: where an opaque
+// sharp part covers whole pixels, the whole picture beneath it would be drawn for nothing.
+std::vector<RECT> outside(const RECT& clip, const Bounds& covered, POINT origin) {
+    if (covered.width <= 0 || covered.height <= 0) return {clip};
+    const RECT c{origin.x + covered.left, origin.y + covered.top, origin.x + right_of(covered),
+                 origin.y + bottom_of(covered)};
+    const LONG top = std::max(clip.top, c.top), bottom = std::min(clip.bottom, c.bottom);
+    const RECT strips[] = {
+        {clip.left, clip.top, clip.right, std::min(clip.bottom, c.top)},
+        {clip.left, std::max(clip.top, c.bottom), clip.right, clip.bottom},
+        {clip.left, top, std::min(clip.right, c.left), bottom},
+        {std::max(clip.left, c.right), top, clip.right, bottom},
+    };
+    std::vector<RECT> found;
+    for (const RECT& strip : strips)
+        if (strip.right > strip.left && strip.bottom > strip.top) found.push_back(strip);
+    return found;
 }
 
 void fill(HDC dc, const RECT& r, COLORREF colour) {
@@ -591,12 +617,8 @@ void Win32Surface::paint_picture(WindowId id, size_t index, HDC dc, const RECT& 
     if (!snapshotting_) picture.drawn_on_screen();
     const BoxDrawing drawing = picture.drawing(view.box, value_levels);
     const POINT origin{box.left, box.top};
-    const Bounds& covered = drawing.sharp_covers;
-    // An opaque sharp part over all that shows leaves nothing of the whole picture to draw.
-    const bool whole_hidden = covered.width > 0 && box.left + covered.left <= clip.left &&
-                              box.top + covered.top <= clip.top && box.left + right_of(covered) >= clip.right &&
-                              box.top + bottom_of(covered) >= clip.bottom;
-    if (drawing.whole && !whole_hidden) draw_stretched(dc, *drawing.whole, origin, clip);
+    if (drawing.whole)
+        for (const RECT& around : outside(clip, drawing.sharp_covers, origin)) draw_stretched(dc, *drawing.whole, origin, around);
     if (drawing.sharp) draw_stretched(dc, *drawing.sharp, origin, clip);
     if (picture.plan(view)) InvalidateRect(live(id).hwnd, nullptr, FALSE);
 }
