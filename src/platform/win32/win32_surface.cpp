@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 
+#include "pipeline/stretch.h"
 #include "platform/picture_aids.h"
 #include "platform/picture_levels.h"
 #include "platform/win32/utf.h"
@@ -132,12 +133,12 @@ void draw_stretched(HDC dc, const DrawnImage& drawn, POINT origin, const RECT& c
                           static_cast<UINT>(src_bottom - src_top), image.row(src_top), &rows, DIB_RGB_COLORS);
         return;
     }
-    BITMAPINFO info = top_down_info(image.width, image.height);
-    SetStretchBltMode(dc, HALFTONE);
-    SetBrushOrgEx(dc, 0, 0, nullptr);
-    // A top-down bitmap's source rectangle counts its rows from the bottom.
-    StretchDIBits(dc, x0, y0, x1 - x0, y1 - y0, src_left, image.height - src_bottom, src_right - src_left,
-                  src_bottom - src_top, image.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    // GDI's smooth stretching is slow where it is done in software (Wine): stretched here.
+    const int w = x1 - x0, h = y1 - y0;
+    const Image part = stretched(image, (x0 - left) * sx, (y0 - top) * sy, w * sx, h * sy, w, h);
+    const BITMAPINFO info = top_down_info(w, h);
+    SetDIBitsToDevice(dc, x0, y0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0, static_cast<UINT>(h),
+                      part.pixels.data(), &info, DIB_RGB_COLORS);
 }
 
 Image value_study_of(const Image& image, int value_levels) {
@@ -464,6 +465,8 @@ void Win32Surface::set_picture(WindowId id, size_t index) {
     std::optional<PixelSize> source;
     if (!picture.empty() && !picture.image()) source = codec_.measure_bytes(picture.encoded());
     shown.box->set_picture(picture, source, !shown.frames.empty());
+    // What the first paint waits for is decoded while the window is being shown.
+    if (shown.box->first_paint_waits()) shown.box->plan(box_view(id, index));
     if (!shown.frames.empty())
         SetTimer(live(id).hwnd, kAnimationTimerBase + index,
                  static_cast<UINT>(shown.frames[0].delay_ms), nullptr);
