@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "effects/pixel_pass.h"
-#include "platform/image.h"
-#include "platform/picture_aids.h"
+#include "pipeline/image.h"
+#include "pipeline/picture_aids.h"
 
 namespace {
 

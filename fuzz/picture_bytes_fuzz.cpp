@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/picture_levels.h"
+#include "pipeline/picture_levels.h"
 #include "platform/qt/qt_codec.h"
 
 namespace {

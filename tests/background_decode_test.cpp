@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/background.h"
+#include "pipeline/background.h"
 #include "support.h"
 
 namespace vellora::testing {

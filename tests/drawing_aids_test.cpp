@@ -4,8 +4,8 @@
 #include "aids/drawing_aids.h"
 #include "effects/pixel_pass.h"
 #include "input/key_codes.h"
-#include "platform/exif.h"
-#include "platform/picture_aids.h"
+#include "pipeline/exif.h"
+#include "pipeline/picture_aids.h"
 #include "support.h"
 
 namespace vellora::testing {

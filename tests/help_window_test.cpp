@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "input/key_codes.h"
-#include "ui/texts.h"
 #include "support.h"
+#include "ui/texts.h"
 
 namespace vellora::testing {
 namespace {

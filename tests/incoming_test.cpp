@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "app/command_line.h"
-#include "platform/files.h"
 #include "input/key_codes.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "support.h"
 #include "view/incoming.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "pipeline/jpeg_codec.h"
-#include "platform/picture_levels.h"
+#include "pipeline/picture_levels.h"
 #include "support.h"
 
 namespace vellora::testing {

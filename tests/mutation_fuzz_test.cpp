@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "pipeline/picture_levels.h"
 #include "platform/files.h"
-#include "platform/picture_levels.h"
 #include "support.h"
 
 namespace vellora::testing {

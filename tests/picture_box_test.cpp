@@ -5,8 +5,8 @@
 #include <set>
 #include <thread>
 
-#include "pipeline/picture_box.h"
 #include "input/key_codes.h"
+#include "pipeline/picture_box.h"
 #include "platform/screens.h"
 #include "support.h"
 

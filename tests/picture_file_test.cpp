@@ -5,9 +5,9 @@
 #include <future>
 #include <mutex>
 
-#include "platform/picture_file.h"
-#include "platform/picture_levels.h"
-#include "platform/read_ahead.h"
+#include "pipeline/picture_file.h"
+#include "pipeline/picture_levels.h"
+#include "pipeline/read_ahead.h"
 #include "support.h"
 
 namespace vellora::testing {

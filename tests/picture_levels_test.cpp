@@ -2,8 +2,8 @@
 // that is on the screen, and reduced or partial decodes that match the full picture scaled.
 #include <cstdlib>
 
+#include "pipeline/picture_levels.h"
 #include "platform/files.h"
-#include "platform/picture_levels.h"
 #include "platform/screens.h"
 #include "support.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "effects/pixel_pass.h"
-#include "platform/image.h"
+#include "pipeline/image.h"
 #include "support.h"
 
 namespace vellora::testing {

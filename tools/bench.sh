@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures Vellora: the benchmarks (each figure against its anchor, measured in the same run),
 # then the whole program against feh, side by side on a private X display: start to picture on
-# the screen and peak memory, medians of interleaved rounds.
+# the screen and peak memory, medians of interleaved rounds; then the Windows build under Wine
+# next to the Qt build (tools/bench-faces.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
@@ -20,25 +21,9 @@ trap 'kill ${xvfb:-} ${wm:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 . "$root/tools/private-display.sh"
 start_private_display 1920x1080
 
-# Pictures with noise, so they compress like photos, streamed into cjpeg row by row: a.jpg red
-# and b.jpg blue in one folder per size, so that a step from the one to the other can be seen.
-make_jpeg() {  # path width height red|blue
-  python3 - "$2" "$3" "$4" <<'PY' | cjpeg -quality 90 > "$1"
-import os, sys
-w, h, colour = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-high = bytes(160 + b % 96 for b in range(256))
-low = bytes(b % 64 for b in range(256))
-first, last = (high, low) if colour == "red" else (low, high)
-out = sys.stdout.buffer
-out.write(b"P6 %d %d 255\n" % (w, h))
-row = bytearray(3 * w)
-for _ in range(h):
-    row[0::3] = os.urandom(w).translate(first)
-    row[1::3] = os.urandom(w).translate(low)
-    row[2::3] = os.urandom(w).translate(last)
-    out.write(row)
-PY
-}
+# a.jpg red and b.jpg blue in one folder per size, so that a step from the one to the other can
+# be seen.
+. "$root/tools/bench-pictures.sh"
 sizes="2mp:1920x1080 24mp:6000x4000 100mp:12000x8400"
 for entry in $sizes; do
   name=${entry%%:*} size=${entry#*:}
@@ -214,3 +199,6 @@ for entry in $bad_cases; do
   a=$(awk -v k="$whole" 'BEGIN { printf "%.0f", k / 1024 }')
   printf '  %-7s %-40s %10s %10s %7.2fx\n' bad "peak memory, $name, MiB" "$v" "2 MP: $a" "$(awk -v a="$v" -v b="$a" 'BEGIN { print a / b }')"
 done
+
+# The Windows build under Wine next to the Qt build.
+ROUNDS="$rounds" "$root/tools/bench-faces.sh" | sed -n '/^== the two faces/,$p'

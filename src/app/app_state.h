@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
+#include "pipeline/image.h"
 #include "platform/runtime.h"
 
 namespace vellora {

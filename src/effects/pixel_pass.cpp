@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pixel_rows.h"
+#include "pipeline/pixel_rows.h"
 
 namespace vellora {
 

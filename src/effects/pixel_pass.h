@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/image.h"
+#include "pipeline/image.h"
 
 namespace vellora {
 

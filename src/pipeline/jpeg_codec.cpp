@@ -9,9 +9,9 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "platform/exif.h"
+#include "pipeline/exif.h"
+#include "pipeline/picture_levels.h"
 #include "platform/files.h"
-#include "platform/picture_levels.h"
 #include "platform/screens.h"
 
 namespace vellora::jpeg {

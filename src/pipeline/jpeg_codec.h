@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/codec.h"
-#include "platform/definitions.h"
-#include "platform/image.h"
+#include "pipeline/codec.h"
+#include "pipeline/image.h"
+#include "platform/bounds.h"
 
 namespace vellora::jpeg {
 

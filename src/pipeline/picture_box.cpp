@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/picture_aids.h"
+#include "pipeline/picture_aids.h"
 #include "platform/screens.h"
 
 namespace vellora {

@@ -14,10 +14,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/background.h"
-#include "platform/codec.h"
-#include "platform/image.h"
-#include "platform/picture_levels.h"
+#include "pipeline/background.h"
+#include "pipeline/codec.h"
+#include "pipeline/image.h"
+#include "pipeline/picture_levels.h"
 
 namespace vellora {
 

@@ -4,7 +4,7 @@
 // copied as it is.
 #pragma once
 
-#include "platform/image.h"
+#include "pipeline/image.h"
 
 namespace vellora {
 

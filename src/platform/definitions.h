@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/image.h"
+#include "pipeline/picture_aids.h"
 #include "platform/bounds.h"
-#include "platform/image.h"
 
 namespace vellora {
 
@@ -16,15 +17,6 @@ namespace vellora {
 // freeze the screen, yet could never be seen whole; 8192 is over four times a 1920-pixel screen,
 // so every photo up to 64 megapixels still opens at its own size.
 inline constexpr int kLargestSide = 8192;
-
-// What a picture box adds to the picture it shows, on the screen only (never in a snapshot): a
-// grid of lines tied to the picture, and the picture's grey levels reduced to a few values.
-struct PictureAids {
-    enum class Grid { None, Thirds, Fourths, SquaresEightAcross };
-    Grid grid = Grid::None;
-    int value_levels = 0;  // 0: the picture as it is; else 2, 3 or 5 values
-    bool operator==(const PictureAids&) const = default;
-};
 
 // The clipboard's content as far as pictures go.
 struct Clipboard {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/pixel_memory.h"
 
 namespace vellora {
 

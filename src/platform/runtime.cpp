@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/picture_file.h"
-#include "platform/picture_levels.h"
+#include "pipeline/picture_file.h"
+#include "pipeline/picture_levels.h"
 
 namespace vellora {
 

@@ -14,12 +14,12 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/codec.h"
+#include "pipeline/codec.h"
+#include "pipeline/image.h"
+#include "pipeline/read_ahead.h"
 #include "platform/definitions.h"
 #include "platform/events.h"
 #include "platform/files.h"
-#include "platform/image.h"
-#include "platform/read_ahead.h"
 #include "platform/screens.h"
 #include "platform/surface.h"
 #include "platform/user32.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/definitions.h"
+#include "platform/bounds.h"
 
 namespace vellora {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/image.h"
 #include "platform/definitions.h"
-#include "platform/image.h"
 
 namespace vellora {
 

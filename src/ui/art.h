@@ -1,7 +1,7 @@
 // The program's own pictures, drawn in code.
 #pragma once
 
-#include "platform/image.h"
+#include "pipeline/image.h"
 
 namespace vellora {
 

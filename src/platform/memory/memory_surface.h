@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pipeline/codec.h"
 #include "pipeline/picture_box.h"
-#include "platform/codec.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
 

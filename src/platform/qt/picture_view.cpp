@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "platform/picture_aids.h"
+#include "pipeline/picture_aids.h"
 #include "platform/qt/qt_codec.h"
 #include "platform/qt/x11_window.h"
 

@@ -12,8 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include "pipeline/codec.h"
+#include "pipeline/picture_aids.h"
 #include "pipeline/picture_box.h"
-#include "platform/codec.h"
 #include "platform/qt/backing_store.h"
 
 namespace vellora {

@@ -14,8 +14,8 @@
 #include <cstdlib>
 
 #include "pipeline/jpeg_codec.h"
+#include "pipeline/picture_levels.h"
 #include "platform/files.h"
-#include "platform/picture_levels.h"
 
 namespace vellora {
 

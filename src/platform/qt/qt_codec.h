@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/codec.h"
+#include "pipeline/codec.h"
 
 namespace vellora {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "pipeline/jpeg_codec.h"
+#include "pipeline/picture_levels.h"
 #include "platform/files.h"
-#include "platform/picture_levels.h"
 #include "platform/win32/utf.h"
 
 namespace vellora {

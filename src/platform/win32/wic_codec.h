@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/codec.h"
+#include "pipeline/codec.h"
 
 namespace vellora {
 

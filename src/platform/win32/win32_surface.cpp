@@ -9,9 +9,9 @@
 #include <cmath>
 #include <map>
 
+#include "pipeline/picture_aids.h"
+#include "pipeline/picture_levels.h"
 #include "pipeline/stretch.h"
-#include "platform/picture_aids.h"
-#include "platform/picture_levels.h"
 #include "platform/win32/utf.h"
 
 namespace vellora {

@@ -1,4 +1,4 @@
-#include "platform/codec.h"
+#include "pipeline/codec.h"
 
 namespace vellora {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/definitions.h"
-#include "platform/image.h"
+#include "pipeline/image.h"
+#include "platform/bounds.h"
 
 namespace vellora {
 

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/codec.h"
-#include "platform/image.h"
+#include "pipeline/codec.h"
+#include "pipeline/image.h"
 
 namespace vellora {
 

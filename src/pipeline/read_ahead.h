@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/codec.h"
+#include "pipeline/codec.h"
+#include "pipeline/image.h"
 #include "platform/files.h"
-#include "platform/image.h"
 
 namespace vellora {
 

@@ -1,11 +1,11 @@
-#include "platform/read_ahead.h"
+#include "pipeline/read_ahead.h"
 
 #include <algorithm>
 
-#include "platform/background.h"
+#include "pipeline/background.h"
+#include "pipeline/picture_file.h"
+#include "pipeline/picture_levels.h"
 #include "platform/files.h"
-#include "platform/picture_file.h"
-#include "platform/picture_levels.h"
 
 namespace vellora {
 

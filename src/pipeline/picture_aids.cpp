@@ -1,8 +1,8 @@
-#include "platform/picture_aids.h"
+#include "pipeline/picture_aids.h"
 
 #include <cmath>
 
-#include "platform/pixel_rows.h"
+#include "pipeline/pixel_rows.h"
 
 namespace vellora {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/image.h"
+#include "pipeline/image.h"
 
 namespace vellora {
 

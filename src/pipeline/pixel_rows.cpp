@@ -1,4 +1,4 @@
-#include "platform/pixel_rows.h"
+#include "pipeline/pixel_rows.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

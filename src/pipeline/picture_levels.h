@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/codec.h"
-#include "platform/definitions.h"
+#include "pipeline/codec.h"
+#include "platform/bounds.h"
 
 namespace vellora {
 

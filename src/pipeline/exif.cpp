@@ -1,4 +1,4 @@
-#include "platform/exif.h"
+#include "pipeline/exif.h"
 
 #include <algorithm>
 #include <cstdint>

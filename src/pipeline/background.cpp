@@ -1,4 +1,4 @@
-#include "platform/background.h"
+#include "pipeline/background.h"
 
 #include <thread>
 #include <utility>

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/codec.h"
-#include "platform/image.h"
+#include "pipeline/codec.h"
+#include "pipeline/image.h"
 
 namespace vellora {
 

@@ -1,4 +1,4 @@
-#include "platform/picture_levels.h"
+#include "pipeline/picture_levels.h"
 
 #include <algorithm>
 #include <cmath>

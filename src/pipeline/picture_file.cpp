@@ -1,10 +1,10 @@
-#include "platform/picture_file.h"
+#include "pipeline/picture_file.h"
 
 #include <algorithm>
 #include <memory>
 
+#include "pipeline/picture_levels.h"
 #include "platform/files.h"
-#include "platform/picture_levels.h"
 #include "platform/screens.h"
 
 namespace vellora {

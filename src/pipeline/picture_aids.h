@@ -5,9 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/definitions.h"
-
 namespace vellora {
+
+// What a picture box adds to the picture it shows, on the screen only (never in a snapshot): a
+// grid of lines tied to the picture, and the picture's grey levels reduced to a few values.
+struct PictureAids {
+    enum class Grid { None, Thirds, Fourths, SquaresEightAcross };
+    Grid grid = Grid::None;
+    int value_levels = 0;  // 0: the picture as it is; else 2, 3 or 5 values
+    bool operator==(const PictureAids&) const = default;
+};
 
 struct GridLines {
     std::vector<int> across;  // x of each vertical line, in the box
