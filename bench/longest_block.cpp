@@ -89,10 +89,14 @@ int main(int argc, char** argv) {
     if (!window) return fail("no window");
     Pinger pinger{c, root, *window, atom(c, "WM_PROTOCOLS"), atom(c, "_NET_WM_PING")};
 
-    xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(c);
+    auto press = [&] {
+        xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c);
+    };
+    press();
     const Clock::time_point pressed = Clock::now();
+    Clock::time_point last_press = pressed;
     double longest = 0, longest_ended = 0;
     int answered = 0;
     std::optional<Clock::time_point> stepped;
@@ -105,6 +109,12 @@ int main(int argc, char** argv) {
         }
         ++answered;
         if (!stepped && colour_at(c, root, x, y, Colour::Blue)) stepped = Clock::now();
+        // A window shown a moment ago may not have the keyboard yet (Wine gives it a little
+        // later): the key is pressed again until the step comes.
+        if (!stepped && ms_since(last_press) > 2000) {
+            press();
+            last_press = Clock::now();
+        }
         if (Clock::now() > limit) return fail("no step");
     }
     std::printf("%.1f %d\n", longest, answered);

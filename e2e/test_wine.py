@@ -14,6 +14,24 @@ WIN_BUILD = os.environ.get("VELLORA_WIN_BUILD", os.path.join(HERE, "..", "build-
 CJK_FONT = "wqy-microhei.ttc,WenQuanYi Micro Hei"
 
 
+def noise_jpeg(path, width, height, colour):
+    """A photo-sized JPEG with detail on every pixel, red or blue all over."""
+    make = subprocess.Popen(["cjpeg", "-quality", "90", "-outfile", path], stdin=subprocess.PIPE)
+    high = bytes(160 + b % 96 for b in range(256))
+    low = bytes(b % 64 for b in range(256))
+    first, last = (high, low) if colour == "red" else (low, high)
+    make.stdin.write(b"P6 %d %d 255\n" % (width, height))
+    row = bytearray(3 * width)
+    for _ in range(height):
+        row[0::3] = os.urandom(width).translate(first)
+        row[1::3] = os.urandom(width).translate(low)
+        row[2::3] = os.urandom(width).translate(last)
+        make.stdin.write(row)
+    make.stdin.close()
+    make.wait(timeout=120)
+    return path
+
+
 def windows_path(path):
     """Wine shows the Linux file system as drive Z:."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
@@ -123,6 +141,29 @@ class WinePrefixCase(DesktopTestCase):
 
 
 class WindowsBuild(WinePrefixCase):
+    def shows_sharp(self, colour):
+        """A 64 x 64 block of the screen is the colour and shows the photo's own fine detail (the
+        mean difference between neighbours), not a preview stretched from a reduced copy."""
+        raw = subprocess.run(["import", "-window", "root", "-crop", "64x64+100+100", "-depth", "8", "rgb:-"],
+                             env=self.desktop.env, capture_output=True).stdout
+        if len(raw) < 64 * 64 * 3:
+            return False
+        mean = [sum(raw[k::3]) / (64 * 64) for k in range(3)]
+        detail = sum(abs(raw[i] - raw[i + 3]) for i in range(0, len(raw) - 3)) / (len(raw) - 3)
+        red, blue = mean[0] > 150 and mean[2] < 100, mean[2] > 150 and mean[0] < 100
+        return (red if colour == "red" else blue) and mean[1] < 100 and detail > 8
+
+    def test_a_24_megapixel_photo_opens_sharp_and_an_arrow_step_shows_the_next_one_sharp(self):
+        folder = tempfile.mkdtemp(prefix="photos-", dir=self.pictures)
+        first = noise_jpeg(os.path.join(folder, "a.jpg"), 6000, 4000, "red")
+        noise_jpeg(os.path.join(folder, "b.jpg"), 6000, 4000, "blue")
+        self.programs.append(WineProgram(self, first))
+        wait_until(lambda: self.shows_sharp("red"), timeout=60, what="the photo drawn sharp")
+        self.focus(None)
+        time.sleep(2.0)  # its neighbour read ahead
+        self.desktop.key("Right")
+        wait_until(lambda: self.shows_sharp("blue"), timeout=10, what="the next photo drawn sharp")
+
     def test_behaviour_tests_pass_under_wine(self):
         run = subprocess.run(["wine", os.path.join(WIN_BUILD, "vellora_tests.exe")],
                              env=self.wine_env, capture_output=True, text=True, timeout=1200)

@@ -36,7 +36,9 @@ mkdir "$work/qt" "$work/win"
 cp "$root/build/vellora" "$work/qt/"
 cp "$root/build-win/vellora.exe" "$work/win/"
 wineboot -i >/dev/null 2>&1
+wineserver -w
 setsid wineserver -p -f >/dev/null 2>&1 &
+sleep 1
 
 # The detail a sharp picture shows at the probed block, per picture.
 declare -A detail
@@ -64,6 +66,10 @@ record() {  # file command...: appends the command's output, when it succeeded
 }
 for _ in $(seq "$rounds"); do
   for face in qt win; do
+    # The first start after a while wakes what the face's system keeps running (Wine's services,
+    # as Windows keeps its own): not measured.
+    # shellcheck disable=SC2046
+    record /dev/null "$root/build/first_paint" 100 100 $(program "$face" "$work/2mp/a.jpg")
     for entry in $sizes; do
       name=${entry%%:*}
       # shellcheck disable=SC2046
