@@ -107,19 +107,19 @@ verdict() {  # value limit: met or missed (a figure not measured is missed)
 
 echo
 echo "== the two faces (medians of $rounds interleaved rounds, with their range; 1920x1080 Xvfb + openbox)"
-printf '  %-6s %-44s %-22s %-22s\n' picture figure "Qt" "Windows under Wine"
+printf '  %-6s %-50s %-22s %-22s\n' picture figure "Qt" "Windows under Wine"
 for name in 2mp 24mp 100mp huge; do
-  printf '  %-6s %-44s %-22s %-22s\n' "$name" "start -> picture on screen, sharp, ms" \
+  printf '  %-6s %-50s %-22s %-22s\n' "$name" "start -> picture on screen, sharp, ms" \
     "$(figure qt start $name 1)" "$(figure win start $name 1)"
-  printf '  %-6s %-44s %-22s %-22s\n' "$name" "peak memory, MiB" \
+  printf '  %-6s %-50s %-22s %-22s\n' "$name" "peak memory, MiB" \
     "$(figure qt start $name 2 KiB)" "$(figure win start $name 2 KiB)"
   [ "$name" = huge ] && continue
-  printf '  %-6s %-44s %-22s %-22s\n' "$name" "arrow key, read ahead -> next picture sharp, ms" \
+  printf '  %-6s %-50s %-22s %-22s\n' "$name" "arrow key, read ahead -> next picture sharp, ms" \
     "$(figure qt start $name 3)" "$(figure win start $name 3)"
-  printf '  %-6s %-44s %-22s %-22s\n' "$name" "longest UI wait, step pressed at once, ms" \
+  printf '  %-6s %-50s %-22s %-22s\n' "$name" "longest UI wait, step pressed at once, ms" \
     "$(figure qt block $name 1)" "$(figure win block $name 1)"
 done
-printf '  %-6s %-44s %-22s %-22s\n' 24mp "wheel step -> settled, ms" \
+printf '  %-6s %-50s %-22s %-22s\n' 24mp "wheel step -> settled, ms" \
   "$(figure qt wheel 24mp 2)" "$(figure win wheel 24mp 2)"
 
 echo
