@@ -23,13 +23,7 @@ start_private_display 1920x1080
 . "$root/tools/bench-pictures.sh"
 
 echo "== making the pictures and the Wine prefix"
-sizes="2mp:1920x1080 24mp:6000x4000 100mp:12000x8400"
-for entry in $sizes; do
-  name=${entry%%:*} size=${entry#*:}
-  mkdir "$work/$name"
-  make_jpeg "$work/$name/a.jpg" "${size%x*}" "${size#*x}" red
-  make_jpeg "$work/$name/b.jpg" "${size%x*}" "${size#*x}" blue
-done
+make_step_folders "$work"
 mkdir "$work/huge"
 make_field_jpeg "$work/huge/a.jpg" 20000 20000 red
 mkdir "$work/qt" "$work/win"

@@ -21,6 +21,19 @@ for _ in range(h):
 PY
 }
 
+# The pictures of the step figures, 2, 24 and 100 MP: a.jpg red and b.jpg blue in a folder per
+# size, named as in $sizes.
+sizes="2mp:1920x1080 24mp:6000x4000 100mp:12000x8400"
+make_step_folders() {  # work folder
+  local entry name size
+  for entry in $sizes; do
+    name=${entry%%:*} size=${entry#*:}
+    mkdir "$1/$name"
+    make_jpeg "$1/$name/a.jpg" "${size%x*}" "${size#*x}" red
+    make_jpeg "$1/$name/b.jpg" "${size%x*}" "${size#*x}" blue
+  done
+}
+
 # A smooth, photo-like field with a fine grain, red or blue: for pictures so large that noise on
 # every pixel would make a file larger than any photo.
 make_field_jpeg() {  # path width height red|blue

@@ -24,13 +24,7 @@ start_private_display 1920x1080
 # a.jpg red and b.jpg blue in one folder per size, so that a step from the one to the other can
 # be seen.
 . "$root/tools/bench-pictures.sh"
-sizes="2mp:1920x1080 24mp:6000x4000 100mp:12000x8400"
-for entry in $sizes; do
-  name=${entry%%:*} size=${entry#*:}
-  mkdir "$work/$name"
-  make_jpeg "$work/$name/a.jpg" "${size%x*}" "${size#*x}" red
-  make_jpeg "$work/$name/b.jpg" "${size%x*}" "${size#*x}" blue
-done
+make_step_folders "$work"
 # The 2 MP picture again, among 50 000 other files: start-up must not wait for the folder.
 mkdir "$work/crowded"
 cp "$work/2mp/a.jpg" "$work/2mp/b.jpg" "$work/crowded/"
