@@ -12,6 +12,9 @@ namespace {
 // The most pixels of a part decoded ahead: twice a whole picture's, 128 MB. A part for a
 // 1920 × 1080 screen stays within it at any size of the box.
 constexpr int64_t kPartAheadBudget = 2 * kWholeLevelBudget;
+// A window manager may show a window a few dozen pixels from where the program put it (keeping it
+// on the screen, or past a panel): this much of the part's size around it.
+constexpr double kPlacementMargin = 0.05;
 
 // A JPEG decoder reads every row above the part it decodes, at any reduction: a decode costs
 // about as much as the source pixels down to the part's last row. This many take a paint's
@@ -165,9 +168,9 @@ bool PictureBox::plan_part(const BoxView& view, int sharp, bool nothing_shown) {
     const Bounds& part = detail_decode_ ? detail_decode_->work->part() : detail_.part;
     if (have != 0 && have <= sharp && covers(part, source_part(source_, view.box, visible, sharp, 0.0)))
         return true;
-    // Room to pan around it. A first look at a shown window is the part alone, which comes
-    // soonest; before the window is shown the window manager may place it elsewhere.
-    const double margin = nothing_shown && view.window_shown ? 0.0 : kPanMargin;
+    // Room to pan around it. A first look is the part alone, which comes soonest; before the
+    // window is shown, with room for the window manager to place it a little elsewhere.
+    const double margin = !nothing_shown ? kPanMargin : view.window_shown ? 0.0 : kPlacementMargin;
     start(detail_decode_, sharp, source_part(source_, view.box, visible, sharp, margin));
     return true;
 }
