@@ -24,6 +24,33 @@ TEST(Screens, DesktopSpansEveryMonitor) {
     EXPECT_EQ(desktop_of(kSmallOnTheLeft), (Bounds{-1280, 0, 3200, 1080}));
 }
 
+// What of a picture box can be seen: the part inside its window and on a monitor, in the box's
+// own coordinates, where a magnified box reaches past its window and a big window past the screen.
+TEST(Screens, SeenPartOfABox) {
+    struct Case {
+        const char* what;
+        std::vector<Bounds> monitors;
+        Bounds window, box, seen;
+    };
+    const Case cases[] = {
+        {"a window inside the screen, the box filling it", {{0, 0, 1920, 1080}}, {50, 50, 800, 600},
+         {0, 0, 800, 600}, {0, 0, 800, 600}},
+        {"a big picture at its own size, mostly off the screen", {{0, 0, 1920, 1080}}, {50, 50, 6000, 4000},
+         {0, 0, 6000, 4000}, {0, 0, 1870, 1030}},
+        {"a magnified box reaching past its window on every side", {{0, 0, 1920, 1080}}, {100, 100, 800, 600},
+         {-400, -300, 1600, 1200}, {400, 300, 800, 600}},
+        {"a window across two monitors", kSideBySide, {1800, 100, 400, 300}, {0, 0, 400, 300},
+         {0, 0, 400, 300}},
+        {"a window above the screen: only its lower part", {{0, 0, 1920, 1080}}, {100, -200, 400, 300},
+         {0, 0, 400, 300}, {0, 200, 400, 100}},
+        {"a window off every monitor", {{0, 0, 1920, 1080}}, {3000, 100, 400, 300}, {0, 0, 400, 300}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(seen_in_box(c.monitors, c.window, c.box), c.seen);
+    }
+}
+
 TEST(Screens, MonitorHoldingMostOfTheWindow) {
     struct Case {
         const char* what;

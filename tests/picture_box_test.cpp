@@ -21,7 +21,7 @@ struct BoxOnAPicture {
     SystemCodec codec;
     Picture picture = Picture::from_encoded(read_file(make_jpeg(dir.file("a.jpg"), kSource.width, kSource.height)));
     PictureBox box{codec, [] {}};
-    BoxOnAPicture() { box.set_picture(picture, kSource); }
+    BoxOnAPicture() { box.set_picture(picture); }
 };
 
 // The box at the picture's own size, its top-left corner on the screen.
@@ -128,11 +128,11 @@ TEST(PictureBox, ANewPictureDropsTheDecodesOfTheOldOne) {
     b.box.plan(at_own_size());
     ASSERT_TRUE(b.box.sharp_on_its_way());
     const Picture other = Picture::from_encoded(read_file(make_jpeg(b.dir.file("b.jpg"), 300, 200)));
-    EXPECT_FALSE(b.box.set_picture(other, PixelSize{300, 200}));
+    EXPECT_FALSE(b.box.set_picture(other));
     EXPECT_FALSE(b.box.sharp_on_its_way());
     EXPECT_FALSE(b.box.whole_on_its_way());
     EXPECT_EQ(b.box.whole().reduction, 0);
-    EXPECT_TRUE(b.box.set_picture(other, PixelSize{300, 200})) << "the same picture again";
+    EXPECT_TRUE(b.box.set_picture(other)) << "the same picture again";
 }
 
 TEST(PictureBox, APictureWithAPreviewIsDrawnAtOnceUnlessItIsSmall) {
@@ -144,7 +144,7 @@ TEST(PictureBox, APictureWithAPreviewIsDrawnAtOnceUnlessItIsSmall) {
         const Picture picture = Picture::from_encoded(
             read_file(make_jpeg(dir.file(std::to_string(source.width) + ".jpg"), source.width, source.height)));
         picture.attach_preview({std::make_shared<const Image>(source.width / 8, source.height / 8), 8});
-        box.set_picture(picture, source);
+        box.set_picture(picture);
         EXPECT_EQ(box.first_paint_waits(), waits);
         const BoxDrawing drawing = box.drawing({source.width / 2, source.height / 2}, 0);
         ASSERT_TRUE(drawing.whole) << "the preview";
@@ -156,7 +156,7 @@ TEST(PictureBox, MadeAndBrokenPicturesDecodeNothing) {
     SystemCodec codec;
     PictureBox box(codec, [] {});
     const Picture made = Picture::from_image(Image(30, 20, 0xFF336699u));
-    box.set_picture(made, std::nullopt);
+    box.set_picture(made);
     box.plan({{60, 40}, {0, 0, 60, 40}, kScreen, true});
     EXPECT_FALSE(box.first_paint_waits());
     EXPECT_FALSE(box.whole_on_its_way());
@@ -165,7 +165,7 @@ TEST(PictureBox, MadeAndBrokenPicturesDecodeNothing) {
     EXPECT_EQ(drawing.whole->image, made.image()) << "drawn from the picture itself, not a copy";
     EXPECT_TRUE(drawing.opaque());
 
-    box.set_picture(Picture::from_encoded(std::string(900, 'x')), std::nullopt);
+    box.set_picture(Picture::from_encoded(std::string(900, 'x')));
     box.plan({{60, 40}, {0, 0, 60, 40}, kScreen, true});
     EXPECT_FALSE(box.whole_on_its_way());
     EXPECT_FALSE(box.sharp_on_its_way());
@@ -179,7 +179,7 @@ TEST(PictureBox, AValueStudyIsDrawnFromStudiedLevels) {
     for (int y = 0; y < gradient.height; ++y)
         for (int x = 0; x < gradient.width; ++x) gradient.row(y)[x] = 0xFF000000u | uint32_t(x) * 0x010101u;
     const Picture made = Picture::from_image(gradient);
-    box.set_picture(made, std::nullopt);
+    box.set_picture(made);
     for (int levels : {2, 3, 5}) {
         SCOPED_TRACE(levels);
         const BoxDrawing drawing = box.drawing({256, 4}, levels);

@@ -20,7 +20,7 @@ export WINEPREFIX="$work/wine" WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null || true; kill ${xvfb:-} ${wm:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 . "$root/tools/private-display.sh"
 start_private_display 1920x1080
-. "$root/tools/bench-pictures.sh"
+. "$root/tools/bench-common.sh"
 
 echo "== making the pictures and the Wine prefix"
 make_step_folders "$work"
@@ -80,7 +80,6 @@ for _ in $(seq "$rounds"); do
   done
 done
 
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 spread() { sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (NR) printf "%s-%s", lo, hi }'; }
 figure() {  # face figure picture column [KiB]: "median (low-high)"
   local file="$work/$1-$2-$3" m s

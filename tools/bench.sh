@@ -23,7 +23,7 @@ start_private_display 1920x1080
 
 # a.jpg red and b.jpg blue in one folder per size, so that a step from the one to the other can
 # be seen.
-. "$root/tools/bench-pictures.sh"
+. "$root/tools/bench-common.sh"
 make_step_folders "$work"
 # The 2 MP picture again, among 50 000 other files: start-up must not wait for the folder.
 mkdir "$work/crowded"
@@ -139,7 +139,6 @@ for _ in $(seq "$rounds"); do
   done
 done
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo
 echo "== whole program against feh (medians of $rounds interleaved rounds, 1920x1080 Xvfb + openbox)"
 printf '  %-7s %-40s %10s %10s %8s\n' picture figure Vellora feh ratio

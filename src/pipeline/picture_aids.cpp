@@ -36,4 +36,10 @@ void value_study_row(const uint32_t* from, uint32_t* to, int width, int levels) 
     banded_row(from, to, width, values, levels);
 }
 
+Image value_study(const Image& image, int levels) {
+    Image studied(image.width, image.height);
+    for (int y = 0; y < image.height; ++y) value_study_row(image.row(y), studied.row(y), image.width, levels);
+    return studied;
+}
+
 }  // namespace vellora

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pipeline/image.h"
+
 namespace vellora {
 
 // What a picture box adds to the picture it shows, on the screen only (never in a snapshot): a
@@ -31,5 +33,7 @@ GridLines grid_lines(PictureAids::Grid grid, int width, int height);
 uint32_t study_value(uint32_t grey_level, int levels);
 // A row of 0xAARRGGBB pixels to their study values, alpha kept; from and to may be the same row.
 void value_study_row(const uint32_t* from, uint32_t* to, int width, int levels);
+// A whole image's value study.
+Image value_study(const Image& image, int levels);
 
 }  // namespace vellora

@@ -30,12 +30,6 @@ bool all_opaque(const Image& image) {
     return std::all_of(image.pixels.begin(), image.pixels.end(), [](uint32_t p) { return (p >> 24) == 0xFFu; });
 }
 
-Image value_study_of(const Image& level, int value_levels) {
-    Image studied(level.width, level.height);
-    for (int y = 0; y < level.height; ++y) value_study_row(level.row(y), studied.row(y), level.width, value_levels);
-    return studied;
-}
-
 // A part of the source (all of it when empty) where the box shows it.
 DrawnImage placed(bool opaque, const Bounds& part, PixelSize source, PixelSize box) {
     if (part.width <= 0) return {nullptr, 0, 0, double(box.width), double(box.height), opaque};
@@ -89,7 +83,7 @@ const Image& ImageLevels::level_for(PixelSize size, int value_levels) {
     studied_.resize(levels_.size());
     const auto at = std::find_if(levels_.begin(), levels_.end(), [&](const auto& l) { return l.get() == &level; });
     auto& studied = studied_[static_cast<size_t>(at - levels_.begin())];
-    if (!studied) studied = std::make_shared<const Image>(value_study_of(level, value_levels));
+    if (!studied) studied = std::make_shared<const Image>(value_study(level, value_levels));
     return *studied;
 }
 
@@ -108,7 +102,7 @@ const Image& ImageLevels::level_for_size(PixelSize size) {
 PictureBox::PictureBox(Codec& codec, std::function<void()> decoded)
     : codec_(codec), decoded_(std::move(decoded)) {}
 
-bool PictureBox::set_picture(const Picture& picture, std::optional<PixelSize> source, bool animated) {
+bool PictureBox::set_picture(const Picture& picture, bool animated) {
     if (picture.same_as(picture_) && !picture.empty()) return true;
     picture_ = picture;
     animated_ = animated;
@@ -122,8 +116,8 @@ bool PictureBox::set_picture(const Picture& picture, std::optional<PixelSize> so
         // keeps the picture, and with it the image.
         source_ = {made->width, made->height};
         whole_ = {1, {}, ImageLevels(std::shared_ptr<const Image>(std::shared_ptr<const Image>{}, made))};
-    } else if (!picture.empty() && source) {
-        source_ = *source;
+    } else if (const std::optional<PixelSize> size = picture.empty() ? std::nullopt : codec_.measure_bytes(picture.encoded())) {
+        source_ = *size;
         const Picture::Preview& preview = picture.preview();
         if (preview.image) whole_ = {preview.reduction, {}, ImageLevels(preview.image)};
         // Read ahead for where the box shows it: sharp at once. The box decodes it anew where

@@ -78,9 +78,9 @@ public:
     PictureBox(const PictureBox&) = delete;
     PictureBox& operator=(const PictureBox&) = delete;
 
-    // A new picture, of this size (nullopt: its header cannot be read). An animated picture is
-    // played by the surface: the box decodes nothing for it. Whether the box has it already.
-    bool set_picture(const Picture& picture, std::optional<PixelSize> source, bool animated = false);
+    // A new picture; one whose header cannot be read is not drawn. An animated picture is played
+    // by the surface: the box decodes nothing for it. Whether the box has it already.
+    bool set_picture(const Picture& picture, bool animated = false);
     const Picture& picture() const { return picture_; }
     PixelSize source() const { return source_; }
 

@@ -52,6 +52,26 @@ Bounds monitor_holding(const std::vector<Bounds>& monitors, const Bounds& window
     return *best;
 }
 
+Bounds seen_in_box(const std::vector<Bounds>& monitors, const Bounds& window, const Bounds& box) {
+    // The box on the screen, cut to its window.
+    const int left = window.left + std::max(box.left, 0), top = window.top + std::max(box.top, 0);
+    const int right = window.left + std::min(right_of(box), window.width);
+    const int bottom = window.top + std::min(bottom_of(box), window.height);
+    int seen_left = right, seen_top = bottom, seen_right = left, seen_bottom = top;
+    for (const Bounds& m : monitors) {
+        const int l = std::max(left, m.left), t = std::max(top, m.top);
+        const int r = std::min(right, right_of(m)), b = std::min(bottom, bottom_of(m));
+        if (r <= l || b <= t) continue;
+        seen_left = std::min(seen_left, l);
+        seen_top = std::min(seen_top, t);
+        seen_right = std::max(seen_right, r);
+        seen_bottom = std::max(seen_bottom, b);
+    }
+    if (seen_right <= seen_left || seen_bottom <= seen_top) return {};
+    const int origin_x = window.left + box.left, origin_y = window.top + box.top;
+    return {seen_left - origin_x, seen_top - origin_y, seen_right - seen_left, seen_bottom - seen_top};
+}
+
 bool shown_by_a_monitor(const std::vector<Bounds>& monitors, const Bounds& window) {
     return std::any_of(monitors.begin(), monitors.end(),
                        [&](const Bounds& m) { return overlap(m, window) > 0; });

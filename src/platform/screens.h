@@ -19,6 +19,10 @@ Bounds desktop_of(const std::vector<Bounds>& monitors);
 // (the primary one on a tie).
 Bounds monitor_holding(const std::vector<Bounds>& monitors, const Bounds& window);
 
+// The part of a box in a window (box in the window's coordinates) that is in the window and on a
+// monitor, in the box's coordinates: the smallest rectangle that holds it on every monitor.
+Bounds seen_in_box(const std::vector<Bounds>& monitors, const Bounds& window, const Bounds& box);
+
 // The area of the window that some monitor shows is not empty.
 bool shown_by_a_monitor(const std::vector<Bounds>& monitors, const Bounds& window);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/screens.h"
+
 namespace vellora {
 
 namespace {
@@ -126,32 +128,13 @@ void MemorySurface::control_changed(WindowId id, size_t control, ControlChange c
     if (c.def->kind != ControlKind::PictureBox) return;
     auto& box = boxes_[{id, control}];
     if (!box) box = std::make_unique<PictureBox>(codec_, [] {});
-    std::optional<PixelSize> source;
-    if (!c.picture.empty() && !c.picture.image()) source = codec_.measure_bytes(c.picture.encoded());
-    box->set_picture(c.picture, source);
+    box->set_picture(c.picture);
 }
 
-// The box in its window, and the window on the monitors.
 BoxView MemorySurface::box_view(WindowId id, size_t control) const {
     const WindowState& s = *rt_->state(id);
-    const Bounds b = in_window(s, s.controls[control]);
-    Bounds seen{};
-    for (const Bounds& m : monitors_) {
-        const int left = std::max({m.left, s.bounds.left, s.bounds.left + b.left});
-        const int top = std::max({m.top, s.bounds.top, s.bounds.top + b.top});
-        const int right = std::min({m.left + m.width, s.bounds.left + s.bounds.width, s.bounds.left + b.left + b.width});
-        const int bottom = std::min({m.top + m.height, s.bounds.top + s.bounds.height, s.bounds.top + b.top + b.height});
-        if (right <= left || bottom <= top) continue;
-        const Bounds on{left - s.bounds.left - b.left, top - s.bounds.top - b.top, right - left, bottom - top};
-        if (seen.width == 0) {
-            seen = on;
-            continue;
-        }
-        const int l = std::min(seen.left, on.left), t = std::min(seen.top, on.top);
-        seen = {l, t, std::max(seen.left + seen.width, on.left + on.width) - l,
-                std::max(seen.top + seen.height, on.top + on.height) - t};
-    }
-    return {{b.width, b.height}, seen, largest_monitor(monitors_), s.visible != 0};
+    const Bounds box = in_window(s, s.controls[control]);
+    return {{box.width, box.height}, seen_in_box(monitors_, s.bounds, box), largest_monitor(monitors_), s.visible != 0};
 }
 
 const PictureBox* MemorySurface::picture_box(WindowId id, std::string_view control) const {
@@ -208,12 +191,12 @@ void MemorySurface::paint() {
     for (auto& [at, box] : boxes_) {
         if (!rt_->exists(at.first)) continue;
         const BoxView view = box_view(at.first, at.second);
-        // As a paint on the screen would: the part on the screen first, then the rest.
-        box->first_paint(view, std::chrono::steady_clock::now());
-        box->finish_decoding(view);
-        box->drawn_on_screen();
-        box->plan(view);
-        box->finish_decoding(view);
+        // As paints on the screen would: the part on the screen first, then the rest.
+        for (int paint = 0; paint < 2; ++paint) {
+            box->plan(view);
+            box->finish_decoding(view);
+            box->drawn_on_screen();
+        }
     }
     std::vector<std::function<void()>> tasks = std::move(after_paint_);
     after_paint_.clear();

@@ -54,7 +54,6 @@ void draw_stretched(QPainter& painter, const DrawnImage& drawn) {
 
 PictureView::PictureView(QWidget* parent, QColor background, bool border, Codec& codec)
     : QWidget(parent),
-      codec_(codec),
       self_(std::make_shared<PictureView*>(this)),
       box_(codec, [self = std::weak_ptr<PictureView*>(self_)] {
           // On the decoding thread: the box takes it on the user interface's, while it lives.
@@ -80,12 +79,8 @@ void PictureView::set_picture(const Picture& picture) {
     movie_.reset();
     movie_buffer_.reset();
     movie_bytes_.reset();
-    std::optional<PixelSize> source;
-    if (!picture.empty() && !picture.image()) {
-        source = codec_.measure_bytes(picture.encoded());
-        start_movie_if_animated(picture);
-    }
-    box_.set_picture(picture, source, movie_ != nullptr);
+    if (!picture.empty() && !picture.image()) start_movie_if_animated(picture);
+    box_.set_picture(picture, movie_ != nullptr);
     if (box_.first_paint_waits()) plan_decoding();
     update();
 }

@@ -60,7 +60,6 @@ private:
 
     QRegion visible_region() const;
 
-    Codec& codec_;
     bool drawing_all_ = false;
     PictureAids aids_;
     // Decodes finish on threads of their own; the box takes them on this one, while it lives.

@@ -141,12 +141,6 @@ void draw_stretched(HDC dc, const DrawnImage& drawn, POINT origin, const RECT& c
                       part.pixels.data(), &info, DIB_RGB_COLORS);
 }
 
-Image value_study_of(const Image& image, int value_levels) {
-    Image studied(image.width, image.height);
-    for (int y = 0; y < image.height; ++y) value_study_row(image.row(y), studied.row(y), image.width, value_levels);
-    return studied;
-}
-
 // What of clip lies outside the box pixels covered (none: all of it), in strips: where an opaque
 // sharp part covers whole pixels, the whole picture beneath it would be drawn for nothing.
 std::vector<RECT> outside(const RECT& clip, const Bounds& covered, POINT origin) {
@@ -462,9 +456,7 @@ void Win32Surface::set_picture(WindowId id, size_t index) {
     shown.frames = codec_.animation(picture);
     shown.frame = 0;
     shown.drawn_at = {};
-    std::optional<PixelSize> source;
-    if (!picture.empty() && !picture.image()) source = codec_.measure_bytes(picture.encoded());
-    shown.box->set_picture(picture, source, !shown.frames.empty());
+    shown.box->set_picture(picture, !shown.frames.empty());
     // What the first paint waits for is decoded while the window is being shown.
     if (shown.box->first_paint_waits()) shown.box->plan(box_view(id, index));
     if (!shown.frames.empty())
@@ -563,19 +555,10 @@ std::optional<std::string> Win32Surface::run_open_dialog(const ControlDef& dialo
 // monitor.
 BoxView Win32Surface::box_view(WindowId id, size_t index) const {
     const RECT r = control_rect(id, index);
-    const Bounds window = shown_window(id);
     const Bounds box{r.left, r.top, r.right - r.left, r.bottom - r.top};
-    RECT seen{};
-    for (const Bounds& m : monitors()) {
-        // The monitor in the window's coordinates, cut to the window and the box.
-        RECT on{std::max({m.left - window.left, 0, box.left}), std::max({m.top - window.top, 0, box.top}),
-                std::min({right_of(m) - window.left, window.width, right_of(box)}),
-                std::min({bottom_of(m) - window.top, window.height, bottom_of(box)})};
-        if (on.right > on.left && on.bottom > on.top) UnionRect(&seen, &seen, &on);
-    }
-    const Bounds visible{seen.left - box.left, seen.top - box.top, seen.right - seen.left, seen.bottom - seen.top};
     const HWND hwnd = live_[static_cast<size_t>(id)].hwnd;
-    return {{box.width, box.height}, visible, largest_monitor(monitors()), hwnd && IsWindowVisible(hwnd)};
+    return {{box.width, box.height}, seen_in_box(monitors(), shown_window(id), box), largest_monitor(monitors()),
+            hwnd && IsWindowVisible(hwnd)};
 }
 
 void Win32Surface::take_decoded(WindowId id) {
@@ -600,7 +583,7 @@ void Win32Surface::paint_picture(WindowId id, size_t index, HDC dc, const RECT& 
     if (GetClipBox(dc, &clip) == NULLREGION || !IntersectRect(&clip, &clip, &box)) return;
     if (!shown.frames.empty()) {
         const Image& frame = shown.frames[shown.frame].image;
-        const Image studied = value_levels ? value_study_of(frame, value_levels) : Image();
+        const Image studied = value_levels ? value_study(frame, value_levels) : Image();
         draw_image(dc, value_levels ? studied : frame, box.left, box.top, w, h);
         return;
     }
@@ -615,8 +598,6 @@ void Win32Surface::paint_picture(WindowId id, size_t index, HDC dc, const RECT& 
         picture.finish_decoding(view);
     else if (picture.first_paint_waits())
         picture.first_paint(view, std::chrono::steady_clock::now() + kLongestPaintWait);
-    else
-        picture.take_decoded(view);
     if (!snapshotting_) picture.drawn_on_screen();
     const BoxDrawing drawing = picture.drawing(view.box, value_levels);
     const POINT origin{box.left, box.top};
@@ -892,13 +873,11 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
             HDC dc = BeginPaint(hwnd, &ps);
             // Drawn into a bitmap of its own, then shown at once: only what is to be painted and
             // is on a monitor. A window larger than the screen is mostly off it.
-            RECT area = ps.rcPaint, screens{};
-            const Bounds window = shown_window(id);
-            for (const Bounds& m : monitors()) {
-                RECT on{m.left - window.left, m.top - window.top, right_of(m) - window.left, bottom_of(m) - window.top};
-                UnionRect(&screens, &screens, &on);
-            }
-            if (IntersectRect(&area, &area, &screens)) {
+            const Bounds window = shown_window(id), desktop = desktop_of(monitors());
+            const RECT screens{desktop.left - window.left, desktop.top - window.top,
+                               right_of(desktop) - window.left, bottom_of(desktop) - window.top};
+            RECT area;
+            if (IntersectRect(&area, &ps.rcPaint, &screens)) {
                 const int w = area.right - area.left, h = area.bottom - area.top;
                 HDC buffer = CreateCompatibleDC(dc);
                 HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);

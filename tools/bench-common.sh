@@ -1,5 +1,8 @@
 # Sourced by the benchmark tools: test pictures with detail on every pixel, streamed row by row
-# into cjpeg, and how much of that detail a sharp drawing of them shows.
+# into cjpeg, how much of that detail a sharp drawing of them shows, and the median of samples.
+
+# The median of the numbers on standard input, one a line; "-" when there are none.
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Noise on every pixel, so that it compresses like a photo and a preview is told from the
 # picture: red all over, or blue all over, so that a step from the one to the other can be seen.
