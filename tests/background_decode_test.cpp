@@ -25,7 +25,7 @@ TEST(BackgroundDecode, HandsOverTheDecodeAtItsReductionOnceAndSaysWhenItIsDone) 
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 200);
     EXPECT_EQ(image->height, 150);
-    const std::optional<Image> whole = codec.decode_part(picture.encoded(), 2, {});
+    const std::optional<Image> whole = codec.decode_picture_part(picture, 2, {});
     ASSERT_TRUE(whole);
     EXPECT_EQ(image->pixels, whole->pixels);
     EXPECT_FALSE(decode->take());  // taken once

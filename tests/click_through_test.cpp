@@ -279,7 +279,7 @@ TEST(ClickThroughRelease, ReadsThePictureAgainFromTheFileNamedInTheLastFile) {
     enter_by_key(p);
     marker_c(p);
     ASSERT_TRUE(p.picture_open());
-    EXPECT_EQ(p.box().picture().encoded(), read_file(run.path));
+    EXPECT_EQ(held_bytes(p.box().picture()), read_file(run.path));
     EXPECT_FALSE(p.box().picture().same_as(p.s.effect_result));
     EXPECT_TRUE(p.s.loaded_picture.same_as(p.box().picture()));
     EXPECT_EQ(p.s.source_width, 400);

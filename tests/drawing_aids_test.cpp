@@ -253,7 +253,7 @@ TEST(DrawingAids, AStepOrHStartsFromThePictureAsItsFileHasIt) {
     EXPECT_EQ(p.s.source_width, 300);
     EXPECT_EQ(box_of(p), (Box{0, 0, 300, 200}));
     EXPECT_TRUE(p.box().picture().same_as(p.s.loaded_picture));
-    EXPECT_FALSE(p.s.loaded_picture.encoded().empty());  // the file's picture, not a turned copy
+    EXPECT_FALSE(held_bytes(p.s.loaded_picture).empty());  // the file's picture, not a turned copy
     p.surface.press_key(PictureWindow, kKeyBracketLeft);
     p.surface.press_key(PictureWindow, kKeyRight);
     EXPECT_EQ(p.s.current_path, d.file("b.jpg"));

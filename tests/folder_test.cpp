@@ -122,7 +122,7 @@ void expect_showing(Program& p, const Album& album, int entry, int width) {
     EXPECT_EQ(p.s.current_path, album.path(entry));
     EXPECT_EQ(p.s.source_width, Album::kWidth[entry - 1]);
     EXPECT_EQ(p.s.source_height, Album::kHeight[entry - 1]);
-    EXPECT_EQ(p.s.loaded_picture.encoded(), read_file(album.path(entry)));
+    EXPECT_EQ(held_bytes(p.s.loaded_picture), read_file(album.path(entry)));
     EXPECT_TRUE(p.box().picture().same_as(p.s.loaded_picture));
     const int height = width * Album::kHeight[entry - 1] / Album::kWidth[entry - 1];
     EXPECT_EQ(p.window().width(), width);
@@ -467,7 +467,7 @@ TEST(FolderReadAhead, FileChangedSinceItWasReadIsReadAgain) {
     ASSERT_EQ(p.s.current_path, album.path(2));
     EXPECT_EQ(p.s.source_width, 120);
     EXPECT_EQ(p.s.source_height, 40);
-    EXPECT_EQ(read_file(album.path(2)), p.s.loaded_picture.encoded());
+    EXPECT_EQ(read_file(album.path(2)), held_bytes(p.s.loaded_picture));
 }
 
 // The JPEG's bytes with its width and height swapped in its frame header: another picture in a
@@ -509,7 +509,7 @@ TEST(FolderReadAhead, FileReplacedWithTheSameSizeAndTimeIsReadAgain) {
         ASSERT_EQ(p.s.current_path, album.path(2));
         EXPECT_EQ(p.s.source_width, Album::kHeight[1]);
         EXPECT_EQ(p.s.source_height, Album::kWidth[1]);
-        EXPECT_EQ(p.s.loaded_picture.encoded(), replacement);
+        EXPECT_EQ(held_bytes(p.s.loaded_picture), replacement);
     }
 }
 

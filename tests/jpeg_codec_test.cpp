@@ -141,6 +141,47 @@ TEST(JpegCodec, DataThatEndsEarlyGivesWhatDecodes) {
     EXPECT_FALSE(jpeg::is_jpeg(read_file(make_png(d.file("b.png"), 40, 30))));
 }
 
+// The JPEG's bytes with blocks no decoder reads (APP15) after its first ones, count of them of
+// 64 KiB each: a decoder skips them.
+std::string padded(const std::string& jpeg, int count) {
+    std::string blocks;
+    for (int i = 0; i < count; ++i) blocks += std::string("\xFF\xEF\xFF\xFF", 4) + std::string(0xFFFF - 2, 'p');
+    return jpeg.substr(0, 2) + blocks + jpeg.substr(2);
+}
+
+// Read from its file a block at a time as it is decoded, a JPEG decodes as its bytes held whole
+// do: each reduction and part, blocks skipped past what was read, a photo stored turned, and a
+// file whose data ends early.
+TEST(JpegCodec, AFileReadAsItIsDecodedGivesWhatItsBytesGive) {
+    TempDir d;
+    const std::string plain = padded(read_file(make_jpeg(d.file("a.jpg"), 1200, 900)), 6);
+    const std::pair<const char*, std::string> files[] = {
+        {"plain", plain},
+        {"turned", with_orientation(plain, 6)},
+        {"cut", plain.substr(0, plain.size() - (plain.size() - 6 * 0x10001) * 2 / 3)},
+    };
+    const Bounds parts[] = {{}, {0, 0, 1200, 64}, {300, 200, 500, 400}, {700, 800, 400, 400}};  // the last past the edge
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        write_file(d.file(name), bytes);
+        const OpenFile file(d.file(name));
+        ASSERT_TRUE(jpeg::measure_file(file));
+        EXPECT_EQ(jpeg::measure_file(file), jpeg::measure(bytes));
+        EXPECT_EQ(jpeg::file_decodes_top_alone(file), jpeg::decodes_top_alone(bytes));
+        for (int reduction : {1, 4, 16})
+            for (const Bounds& part : parts) {
+                SCOPED_TRACE(::testing::Message() << "1/" << reduction << " of " << part.left << "," << part.top);
+                const std::optional<Image> from_file = jpeg::decode_file_part(file, reduction, part);
+                const std::optional<Image> from_bytes = jpeg::decode_part(bytes, reduction, part);
+                ASSERT_TRUE(from_bytes);
+                ASSERT_TRUE(from_file);
+                EXPECT_TRUE(close_to(*from_file, *from_bytes, 0));
+            }
+    }
+    write_file(d.file("short"), plain.substr(0, 6 * 0x10001));  // ends inside its skipped blocks
+    EXPECT_FALSE(jpeg::measure_file(OpenFile(d.file("short"))));
+}
+
 // A few kilobytes whose header claims 65500 × 65500 are kept as any picture that large is:
 // reduced to the whole picture's budget, never decoded at an eighth (268 MB) first; a part that
 // would make more pixels than one decode may is refused before anything is made.

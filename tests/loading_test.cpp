@@ -136,7 +136,7 @@ TEST_F(Loading, OpenedPictureIsShownAtItsOwnSizeAndItsFolderListed) {
     EXPECT_EQ(bounds_of(p.box()), (std::array<int, 4>{0, 0, 640, 480}));
     EXPECT_EQ(bounds_of(p.window()), (std::array<int, 4>{50, 50, 640, 480}));
     EXPECT_TRUE(p.s.loaded_picture.same_as(p.box().picture()));
-    EXPECT_EQ(p.s.loaded_picture.encoded(), read_file(chosen));
+    EXPECT_EQ(held_bytes(p.s.loaded_picture), read_file(chosen));
     EXPECT_EQ(p.s.alpha, 255);
     EXPECT_EQ(p.picture_state().shown_opacity(), 100);  // stored, not applied
     EXPECT_EQ(p.s.effect_kind, 0);

@@ -207,7 +207,7 @@ TEST(PictureBox, TheProgramsBoxKeepsThePartOnTheScreenSharpThroughAStepAndAMagni
         p.surface.paint();
         const PictureBox* box = p.surface.picture_box(PictureWindow, 图片框1);
         ASSERT_TRUE(box);
-        EXPECT_EQ(box->picture().encoded(), read_file(p.s.current_path));
+        EXPECT_EQ(held_bytes(box->picture()), read_file(p.s.current_path));
         const WindowState& s = p.picture_state();
         const ControlState& c = *s.control(图片框1);
         // The box's pixels on the screen, in the source's pixels.

@@ -2,6 +2,7 @@
 // start-up shows, read while the windows are made.
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <mutex>
 
@@ -58,8 +59,42 @@ TEST(PictureFile, ASmallPictureDecodedWholeAnywayKeepsItOthersAreCheckedByTheirT
         SCOPED_TRACE(c.what);
         const Picture picture = read_picture(codec, c.path);
         ASSERT_FALSE(picture.empty());
-        EXPECT_EQ(picture.encoded(), read_file(c.path));
+        EXPECT_EQ(held_bytes(picture), read_file(c.path));
         EXPECT_EQ(kept_of(picture), c.kept);
+    }
+}
+
+// A JPEG is read from its file by each decode, not held. A save that renames another picture
+// over the file, or a delete, leaves it decoding as it was opened; a file overwritten in place
+// decodes to nothing rather than to the other picture.
+TEST(PictureFile, AJpegReadByItsDecodesShowsThePictureOpenedOrNothing) {
+    TempDir d;
+    SystemCodec codec;
+    const std::string path = make_jpeg(d.file("a.jpg"), kLargeWidth, kLargeHeight);
+    const std::string other = read_file(make_jpeg(d.file("other.jpg"), 300, 200));
+    const std::optional<Image> first = codec.decode_part(read_file(path), 8, {});
+    ASSERT_TRUE(first);
+    for (const char* change : {"renamed over", "deleted", "overwritten"}) {
+        SCOPED_TRACE(change);
+        make_jpeg(path, kLargeWidth, kLargeHeight);
+        const Picture picture = read_picture(codec, path);
+        ASSERT_TRUE(picture.jpeg_file());
+        EXPECT_TRUE(picture.encoded().empty());
+        if (std::string(change) == "renamed over") {
+            write_file(d.file("saved.part"), other);
+            std::filesystem::rename(as_path(d.file("saved.part")), as_path(path));
+        } else if (std::string(change) == "deleted") {
+            std::filesystem::remove(as_path(path));
+        } else {
+            write_file(path, other);
+        }
+        const std::optional<Image> decoded = codec.decode_picture_part(picture, 8, {});
+        if (std::string(change) == "overwritten") {
+            EXPECT_FALSE(decoded);
+        } else {
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->pixels, first->pixels);
+        }
     }
 }
 
@@ -70,7 +105,7 @@ TEST(PictureFile, WhatIsNoPictureIsRefusedAtAnySize) {
     EXPECT_TRUE(read_picture(codec, make_junk(d.file("junk.jpg"), 5'000'000)).empty());
     EXPECT_TRUE(read_picture(codec, make_junk(d.file("tiny.jpg"), 600)).empty());
     EXPECT_TRUE(read_picture(codec, d.file("missing.jpg")).empty());
-    EXPECT_FALSE(decode_for_box(codec, std::string(5'000'000, 'x'), {}, 400));
+    EXPECT_FALSE(decode_for_box(codec, Picture::from_encoded(std::string(5'000'000, 'x')), {}, 400));
 }
 
 // Read ahead for a box, a picture is decoded as the box shows it: covering the box, within the
@@ -78,7 +113,7 @@ TEST(PictureFile, WhatIsNoPictureIsRefusedAtAnySize) {
 TEST(PictureFile, DecodedForABoxCoveringIt) {
     TempDir d;
     SystemCodec codec;
-    const std::string bytes = read_file(make_jpeg(d.file("a.jpg"), 800, 600));
+    const Picture picture = open_picture_file(make_jpeg(d.file("a.jpg"), 800, 600));
     const struct {
         int box_width;
         Kept kept;
@@ -91,18 +126,18 @@ TEST(PictureFile, DecodedForABoxCoveringIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box_width);
-        const std::optional<Picture::Preview> decode = decode_for_box(codec, bytes, {}, c.box_width);
+        const std::optional<Picture::Preview> decode = decode_for_box(codec, picture, {}, c.box_width);
         ASSERT_TRUE(decode);
         EXPECT_EQ(kept_of(*decode), c.kept);
     }
-    const std::optional<Picture::Preview> half = decode_for_box(codec, bytes, {}, 400);
+    const std::optional<Picture::Preview> half = decode_for_box(codec, picture, {}, 400);
     ASSERT_TRUE(half);
     for (int box_width : {400, 150}) {
-        const std::optional<Picture::Preview> again = decode_for_box(codec, bytes, *half, box_width);
+        const std::optional<Picture::Preview> again = decode_for_box(codec, picture, *half, box_width);
         ASSERT_TRUE(again);
         EXPECT_EQ(again->image, half->image) << box_width;
     }
-    EXPECT_EQ(kept_of(*decode_for_box(codec, bytes, *half, 800)), (Kept{1, 800, 600}));
+    EXPECT_EQ(kept_of(*decode_for_box(codec, picture, *half, 800)), (Kept{1, 800, 600}));
 }
 
 // The picture read first is read at once, without the wait neighbours get; asking for it while
@@ -130,7 +165,7 @@ TEST(ReadFirst, ALargePictureIsReadAsWhenNothingWasReadAhead) {
     const std::optional<Picture> picture = ahead.take(path);
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(kept_of(*picture), (Kept{0, 0, 0}));
-    EXPECT_EQ(picture->encoded(), read_file(path));
+    EXPECT_EQ(held_bytes(*picture), read_file(path));
 }
 
 // A first read that finds no picture leaves the reader to find that out itself: nothing waits
@@ -170,7 +205,7 @@ TEST(ReadFirst, StartUpShowsTheSmallPictureItReadWhole) {
     p.start_with(path);
     const Picture shown = p.box().picture();
     EXPECT_EQ(kept_of(shown), (Kept{1, 800, 600}));
-    EXPECT_EQ(shown.encoded(), read_file(path));
+    EXPECT_EQ(held_bytes(shown), read_file(path));
 }
 
 #ifndef _WIN32
@@ -191,7 +226,7 @@ TEST(ReadFirst, IsCheckedOnlyOnceQtsReadersWork) {
     const std::optional<Picture> picture = taken.get();
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(kept_of(*picture), (Kept{1, 300, 200}));
-    EXPECT_EQ(picture->encoded(), read_file(path));
+    EXPECT_EQ(held_bytes(*picture), read_file(path));
 }
 #endif
 
@@ -199,12 +234,12 @@ TEST(ReadFirst, IsCheckedOnlyOnceQtsReadersWork) {
 // the neighbour is being read.
 class HeldCodec : public SystemCodec {
 public:
-    bool decodes_top_alone(std::string_view bytes) override {
+    bool picture_top_decodes_alone(const Picture& picture) override {
         std::unique_lock lock(mutex_);
         reading_ = true;
         changed_.notify_all();
         changed_.wait(lock, [this] { return let_go_; });
-        return SystemCodec::decodes_top_alone(bytes);
+        return SystemCodec::picture_top_decodes_alone(picture);
     }
     void wait_for_a_read() {
         std::unique_lock lock(mutex_);
@@ -236,7 +271,7 @@ TEST(ReadAhead, AStepTakesOverANeighbourBeingRead) {
     codec.let_go();
     const std::optional<Picture> picture = taken.get();
     ASSERT_TRUE(picture.has_value());
-    EXPECT_EQ(picture->encoded(), read_file(path));
+    EXPECT_EQ(held_bytes(*picture), read_file(path));
     EXPECT_EQ(kept_of(*picture), (Kept{0, 0, 0}));  // checked by its top rows
 }
 

@@ -46,6 +46,9 @@ std::string with_orientation(const std::string& jpeg, int orientation);
 // A file of exactly size bytes that is no picture.
 std::string make_junk(const std::string& path, size_t size);
 std::string read_file(const std::string& path);
+// The encoded bytes a picture holds: its own, or its JPEG file's as it was opened (a file since
+// deleted or renamed over still reads so); empty for an image made at run time.
+std::string held_bytes(const Picture& picture);
 // A UTF-8 path as the file system library wants it (on Windows a narrow string means ANSI).
 std::filesystem::path as_path(const std::string& utf8);
 void write_file(const std::string& path, const std::string& content);

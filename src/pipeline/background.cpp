@@ -28,7 +28,7 @@ std::shared_ptr<BackgroundDecode> BackgroundDecode::start(Codec& codec, Picture 
     // Detached: the thread keeps what it works on alive, and nobody waits for it to end.
     std::thread([&codec, picture = std::move(picture), decode, done = std::move(done)] {
         give_way_to_the_ui();
-        std::optional<Image> image = codec.decode_part(picture.encoded(), decode->reduction_, decode->part_);
+        std::optional<Image> image = codec.decode_picture_part(picture, decode->reduction_, decode->part_);
         {
             std::lock_guard lock(decode->mutex_);
             decode->image_ = std::move(image);

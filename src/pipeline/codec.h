@@ -10,12 +10,6 @@
 
 namespace vellora {
 
-struct PixelSize {
-    int width = 0;
-    int height = 0;
-    bool operator==(const PixelSize&) const = default;
-};
-
 class Codec {
 public:
     virtual ~Codec() = default;
@@ -36,6 +30,12 @@ public:
     // Whether a part at the top of these bytes decodes without the rows below it (a JPEG stored
     // upright), where other pictures are decoded whole for any part of them.
     virtual bool decodes_top_alone(std::string_view) { return false; }
+
+    // The same for a picture, whatever holds its bytes: a JPEG file is read as it is decoded, and
+    // one written to since it was opened decodes to nothing rather than to another picture.
+    std::optional<PixelSize> measure_picture(const Picture& picture);
+    std::optional<Image> decode_picture_part(const Picture& picture, int reduction, const Bounds& part);
+    virtual bool picture_top_decodes_alone(const Picture& picture);
 
 protected:
     virtual std::optional<Image> decode_bytes(std::string_view bytes) = 0;

@@ -8,9 +8,16 @@
 #include <vector>
 
 #include "platform/bounds.h"
+#include "platform/files.h"
 #include "platform/pixel_memory.h"
 
 namespace vellora {
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
 
 // Rows top to bottom, each pixel 0xAARRGGBB in native byte order (B, G, R, A in memory).
 struct Image {
@@ -38,17 +45,29 @@ inline uint32_t argb_of(uint32_t colour) {
     return 0xFF000000u | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
 }
 
-// Picture bytes: a file's encoded content or an image made at run time. Immutable and shared,
-// so copying one costs a reference count. A decoder may attach its decoded form once.
+// Picture bytes: a file's encoded content, a JPEG file held open, or an image made at run time.
+// Immutable and shared, so copying one costs a reference count. A decoder may attach its decoded
+// form once.
 class Picture {
 public:
     Picture() = default;
     static Picture from_encoded(Bytes&& bytes);
     static Picture from_encoded(std::string_view bytes);
     static Picture from_image(Image image);
+    // A JPEG read from its file by each decode, never held whole: a photo's bytes weigh as much as
+    // several screens of its pixels, and reading them all costs more than the first look at it
+    // takes. Its size (upright) is known from its header, and the stamp tells whether it was
+    // written to since.
+    struct JpegFile {
+        std::shared_ptr<const OpenFile> file;
+        FileStamp stamp;
+        PixelSize size;
+    };
+    static Picture from_jpeg_file(JpegFile file);
 
     bool empty() const { return !data_; }
-    std::string_view encoded() const;     // empty for runtime-made images
+    std::string_view encoded() const;     // empty for runtime-made images and JPEG files
+    const JpegFile* jpeg_file() const;    // nullptr for any other picture
     const Image* image() const;           // the runtime-made image, or the decoded one once attached
     bool decode_failed() const { return data_ && data_->decode_failed; }
     void attach_decoded(std::shared_ptr<const Image> decoded) const;
@@ -76,6 +95,7 @@ public:
 private:
     struct Data {
         Bytes encoded;
+        JpegFile jpeg_file;
         mutable std::shared_ptr<const Image> decoded;
         mutable Preview preview;
         mutable SharpPart sharp_part;

@@ -47,6 +47,62 @@ void keep_quiet(j_common_ptr) {}
 // What libjpeg makes of the blocks past the end of a file's data: grey.
 constexpr uint32_t kMissingPixel = 0xFF808080u;
 
+// Where a decode reads the JPEG from: bytes in memory, or a file read a block at a time as the
+// decoder asks for more.
+struct Input {
+    std::string_view bytes;
+    const OpenFile* file = nullptr;
+};
+
+// A file as libjpeg's data source. Past the file's end it gives an end-of-image marker, as
+// libjpeg's own sources do, and the decoder warns that the data ended.
+struct FileSource {
+    jpeg_source_mgr manager{};  // first: libjpeg hands back its address
+    const OpenFile* file = nullptr;
+    uint64_t offset = 0;
+    std::vector<JOCTET> block;
+
+    static constexpr size_t kBlock = 256 * 1024;
+    static constexpr JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+
+    explicit FileSource(const OpenFile& f) : file(&f), block(kBlock) {
+        manager.init_source = [](j_decompress_ptr) {};
+        manager.fill_input_buffer = fill;
+        manager.skip_input_data = skip;
+        manager.resync_to_restart = jpeg_resync_to_restart;
+        manager.term_source = [](j_decompress_ptr) {};
+    }
+    static FileSource& of(j_decompress_ptr info) { return *reinterpret_cast<FileSource*>(info->src); }
+    static boolean fill(j_decompress_ptr info) {
+        FileSource& source = of(info);
+        const size_t got = source.file->read_at(source.offset, reinterpret_cast<char*>(source.block.data()), kBlock);
+        source.offset += got;
+        if (got == 0) {
+            WARNMS(info, JWRN_JPEG_EOF);
+            source.manager.next_input_byte = kEnd;
+            source.manager.bytes_in_buffer = sizeof kEnd;
+        } else {
+            source.manager.next_input_byte = source.block.data();
+            source.manager.bytes_in_buffer = got;
+        }
+        return TRUE;
+    }
+    // Skipped data past what is in the block is not read at all.
+    static void skip(j_decompress_ptr info, long count) {
+        if (count <= 0) return;
+        FileSource& source = of(info);
+        jpeg_source_mgr& m = source.manager;
+        if (static_cast<size_t>(count) <= m.bytes_in_buffer) {
+            m.next_input_byte += count;
+            m.bytes_in_buffer -= static_cast<size_t>(count);
+            return;
+        }
+        source.offset += static_cast<uint64_t>(count) - m.bytes_in_buffer;
+        m.bytes_in_buffer = 0;
+        m.next_input_byte = nullptr;
+    }
+};
+
 // A decompressor whose errors jump back to the setjmp of the function that made it: that
 // function declares everything that owns memory before its setjmp, so a jump skips no destructor.
 struct Decompressor {
@@ -63,14 +119,22 @@ struct Decompressor {
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
-    // Made and given the bytes; true when a header with a frame was read.
-    bool read_header(std::string_view bytes) {
+    // Made and given its input; true when a header with a frame was read.
+    bool read_header(const Input& input) {
         jpeg_create_decompress(&info);
         info.mem->max_memory_to_use = kWorkingMemory;
-        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
-                     static_cast<unsigned long>(bytes.size()));
+        if (input.file) {
+            file.emplace(*input.file);
+            info.src = &file->manager;
+        } else {
+            jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(input.bytes.data()),
+                         static_cast<unsigned long>(input.bytes.size()));
+        }
         return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
     }
+
+private:
+    std::optional<FileSource> file;
 };
 
 bool turns_a_quarter(int orientation) { return orientation >= 5; }
@@ -111,13 +175,13 @@ uint32_t mean_of(const uint32_t* sums, uint32_t count) {
 }
 
 // The part of the stored (not turned) picture at 1 / reduction.
-std::optional<Image> decode_stored(std::string_view bytes, int reduction, const Bounds& part) {
+std::optional<Image> decode_stored(const Input& input, int reduction, const Bounds& part) {
     Decompressor d;
     std::vector<JSAMPLE> row;
     std::vector<uint32_t> sums;
     Image out;
     if (setjmp(d.error.back)) return std::nullopt;
-    if (!d.read_header(bytes)) return std::nullopt;
+    if (!d.read_header(input)) return std::nullopt;
     jpeg_decompress_struct& info = d.info;
     const Bounds whole{0, 0, static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
     Bounds clip = whole;
@@ -191,31 +255,30 @@ bool is_jpeg(std::string_view bytes) {
            static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF;
 }
 
-std::optional<PixelSize> measure(std::string_view bytes) {
-    if (!is_jpeg(bytes)) return std::nullopt;
+namespace {
+// The first bytes of a file, where its header and EXIF block are.
+std::string file_start(const OpenFile& file) {
+    std::string start(static_cast<size_t>(kHeaderBytes), '\0');
+    start.resize(file.read_at(0, start.data(), start.size()));
+    return start;
+}
+
+std::optional<PixelSize> measure_input(const Input& input, std::string_view start) {
+    if (!is_jpeg(start)) return std::nullopt;
     Decompressor d;
     if (setjmp(d.error.back)) return std::nullopt;
-    if (!d.read_header(bytes)) return std::nullopt;
+    if (!d.read_header(input)) return std::nullopt;
     const int width = static_cast<int>(d.info.image_width), height = static_cast<int>(d.info.image_height);
-    if (turns_a_quarter(exif_orientation(bytes))) return PixelSize{height, width};
+    if (turns_a_quarter(exif_orientation(start))) return PixelSize{height, width};
     return PixelSize{width, height};
 }
 
-std::optional<PixelSize> measure_file(const std::string& path) {
-    const std::string start = read_file_start(path, kHeaderBytes);
-    if (!is_jpeg(start)) return std::nullopt;
-    if (std::optional<PixelSize> size = measure(start); size || static_cast<int64_t>(start.size()) < kHeaderBytes)
-        return size;
-    const std::optional<Bytes> whole = read_file_within(path, kLargestPictureFile);
-    return whole ? measure(std::string_view(whole->data(), whole->size())) : std::nullopt;
-}
-
 // A photo stored turned: all of it at the reduction, stood upright, then the part cut.
-std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part) {
-    if (!is_jpeg(bytes) || reduction < 1) return std::nullopt;
-    const int orientation = exif_orientation(bytes);
-    if (orientation == 1) return decode_stored(bytes, reduction, part);
-    std::optional<Image> stored = decode_stored(bytes, reduction, {});
+std::optional<Image> decode_input(const Input& input, std::string_view start, int reduction, const Bounds& part) {
+    if (!is_jpeg(start) || reduction < 1) return std::nullopt;
+    const int orientation = exif_orientation(start);
+    if (orientation == 1) return decode_stored(input, reduction, part);
+    std::optional<Image> stored = decode_stored(input, reduction, {});
     if (!stored) return std::nullopt;
     Image upright = stand_upright(*stored, orientation);
     if (part.width <= 0 || part.height <= 0) return upright;
@@ -227,7 +290,31 @@ std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bo
     for (int y = 0; y < height; ++y) std::copy_n(upright.row(top + y) + left, width, piece.row(y));
     return piece;
 }
+}  // namespace
+
+std::optional<PixelSize> measure(std::string_view bytes) { return measure_input({bytes}, bytes); }
+
+std::optional<PixelSize> measure_file(const OpenFile& file) {
+    const std::string start = file_start(file);
+    return measure_input({{}, &file}, start);
+}
+
+std::optional<PixelSize> measure_file(const std::string& path) {
+    const std::shared_ptr<const OpenFile> file = OpenFile::open(path);
+    return file ? measure_file(*file) : std::nullopt;
+}
+
+std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part) {
+    return decode_input({bytes}, bytes, reduction, part);
+}
+
+std::optional<Image> decode_file_part(const OpenFile& file, int reduction, const Bounds& part) {
+    const std::string start = file_start(file);
+    return decode_input({{}, &file}, start, reduction, part);
+}
 
 bool decodes_top_alone(std::string_view bytes) { return is_jpeg(bytes) && exif_orientation(bytes) == 1; }
+
+bool file_decodes_top_alone(const OpenFile& file) { return decodes_top_alone(file_start(file)); }
 
 }  // namespace vellora::jpeg

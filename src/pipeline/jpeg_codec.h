@@ -13,6 +13,7 @@
 #include "pipeline/codec.h"
 #include "pipeline/image.h"
 #include "platform/bounds.h"
+#include "platform/files.h"
 
 namespace vellora::jpeg {
 
@@ -26,6 +27,7 @@ bool is_jpeg(std::string_view bytes);
 // The picture's size as it is seen (upright); nullopt when the header cannot be read.
 std::optional<PixelSize> measure(std::string_view bytes);
 // The same from a file, reading only as much of it as the header needs.
+std::optional<PixelSize> measure_file(const OpenFile& file);
 std::optional<PixelSize> measure_file(const std::string& path);
 
 // The part (upright source pixels, cut to the picture; all of it when empty) at 1 / reduction, a
@@ -33,8 +35,12 @@ std::optional<PixelSize> measure_file(const std::string& path);
 // nullopt when the bytes do not decode or the result would exceed kMostPixelsDecoded. Data that
 // ends early gives what decodes and the rest grey. Safe on any thread.
 std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part);
+// The same from a file, read a block at a time as the decode goes: never held whole, and read
+// no further than the part's last row.
+std::optional<Image> decode_file_part(const OpenFile& file, int reduction, const Bounds& part);
 
 // A part at the top decodes without the rows below it: the picture is stored upright.
 bool decodes_top_alone(std::string_view bytes);
+bool file_decodes_top_alone(const OpenFile& file);
 
 }  // namespace vellora::jpeg

@@ -12,9 +12,6 @@ namespace {
 // The most pixels of a part decoded ahead: twice a whole picture's, 128 MB. A part for a
 // 1920 × 1080 screen stays within it at any size of the box.
 constexpr int64_t kPartAheadBudget = 2 * kWholeLevelBudget;
-// A window manager may show a window a few dozen pixels from where the program put it (keeping it
-// on the screen, or past a panel): this much of the part's size around it.
-constexpr double kPlacementMargin = 0.05;
 
 // A JPEG decoder reads every row above the part it decodes, at any reduction: a decode costs
 // about as much as the source pixels down to the part's last row. This many take a paint's
@@ -116,7 +113,7 @@ bool PictureBox::set_picture(const Picture& picture, bool animated) {
         // keeps the picture, and with it the image.
         source_ = {made->width, made->height};
         whole_ = {1, {}, ImageLevels(std::shared_ptr<const Image>(std::shared_ptr<const Image>{}, made))};
-    } else if (const std::optional<PixelSize> size = picture.empty() ? std::nullopt : codec_.measure_bytes(picture.encoded())) {
+    } else if (const std::optional<PixelSize> size = picture.empty() ? std::nullopt : codec_.measure_picture(picture)) {
         source_ = *size;
         const Picture::Preview& preview = picture.preview();
         if (preview.image) whole_ = {preview.reduction, {}, ImageLevels(preview.image)};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "pipeline/jpeg_codec.h"
 #include "pipeline/picture_levels.h"
 #include "platform/files.h"
 #include "platform/screens.h"
@@ -13,8 +14,8 @@ namespace {
 // The rows a large picture is checked by: a strip 16 rows high at an eighth.
 constexpr int kCheckedRows = 16 * kLargestDecoderReduction;
 
-std::optional<Picture::Preview> decoded(Codec& codec, std::string_view bytes, int reduction, const Bounds& part) {
-    std::optional<Image> image = codec.decode_part(bytes, reduction, part);
+std::optional<Picture::Preview> decoded(Codec& codec, const Picture& picture, int reduction, const Bounds& part) {
+    std::optional<Image> image = codec.decode_picture_part(picture, reduction, part);
     if (!image || image->empty()) return std::nullopt;
     return Picture::Preview{std::make_shared<const Image>(std::move(*image)), reduction};
 }
@@ -26,43 +27,54 @@ PixelSize box_of_width(PixelSize source, int box_width) {
 }  // namespace
 
 Picture checked_picture(Codec& codec, Picture picture) {
-    const std::string_view bytes = picture.encoded();
-    const std::optional<PixelSize> source = codec.measure_bytes(bytes);
+    const std::optional<PixelSize> source = codec.measure_picture(picture);
     if (!source) return {};
     // Decoded whole anyway, a small picture keeps the decode; one whose top decodes alone is
     // decoded by its box, where the user interface need not wait for it.
     if (static_cast<int64_t>(source->width) * source->height <= kDecodedWholeAtOnce &&
-        !codec.decodes_top_alone(bytes)) {
-        std::optional<Picture::Preview> whole = decoded(codec, bytes, 1, {});
+        !codec.picture_top_decodes_alone(picture)) {
+        std::optional<Picture::Preview> whole = decoded(codec, picture, 1, {});
         if (!whole) return {};
         picture.attach_preview(std::move(*whole));
         return picture;
     }
     const Bounds top{0, 0, source->width, std::min(source->height, kCheckedRows)};
-    return decoded(codec, bytes, kLargestDecoderReduction, top) ? picture : Picture();
+    return decoded(codec, picture, kLargestDecoderReduction, top) ? picture : Picture();
+}
+
+Picture open_picture_file(const std::string& path) {
+    const std::shared_ptr<const OpenFile> file = OpenFile::open(path);
+    const std::optional<FileStamp> stamp = file ? file->stamp() : std::nullopt;
+    if (!stamp || stamp->size > static_cast<uint64_t>(kLargestPictureFile)) return {};
+    char start[3] = {};
+    if (jpeg::is_jpeg(std::string_view(start, file->read_at(0, start, sizeof start)))) {
+        const std::optional<PixelSize> size = jpeg::measure_file(*file);
+        return size ? Picture::from_jpeg_file({file, *stamp, *size}) : Picture();
+    }
+    std::optional<Bytes> bytes = read_file_within(path, kLargestPictureFile);
+    return bytes ? Picture::from_encoded(std::move(*bytes)) : Picture();
 }
 
 Picture read_picture(Codec& codec, const std::string& path) {
-    std::optional<Bytes> bytes = read_file_within(path, kLargestPictureFile);
-    if (!bytes) return {};
-    return checked_picture(codec, Picture::from_encoded(std::move(*bytes)));
+    Picture picture = open_picture_file(path);
+    return picture.empty() ? picture : checked_picture(codec, std::move(picture));
 }
 
-std::optional<Picture::Preview> decode_for_box(Codec& codec, std::string_view bytes,
+std::optional<Picture::Preview> decode_for_box(Codec& codec, const Picture& picture,
                                                const Picture::Preview& kept, int box_width,
                                                std::optional<PixelSize> screen) {
-    const std::optional<PixelSize> source = codec.measure_bytes(bytes);
+    const std::optional<PixelSize> source = codec.measure_picture(picture);
     if (!source) return std::nullopt;
     const PixelSize box = box_of_width(*source, box_width);
     const int64_t budget = screen ? whole_budget_beside_parts(box, *screen) : kWholeLevelBudget;
     const int reduction = whole_reduction(*source, box, budget);
     if (kept.image && kept.reduction <= reduction) return kept;
-    return decoded(codec, bytes, reduction, {});
+    return decoded(codec, picture, reduction, {});
 }
 
-std::optional<Picture::SharpPart> decode_sharp_for_box(Codec& codec, std::string_view bytes, int box_width,
+std::optional<Picture::SharpPart> decode_sharp_for_box(Codec& codec, const Picture& picture, int box_width,
                                                        PixelSize screen, const Bounds& screens_from_box) {
-    const std::optional<PixelSize> source = codec.measure_bytes(bytes);
+    const std::optional<PixelSize> source = codec.measure_picture(picture);
     if (!source) return std::nullopt;
     const PixelSize box = box_of_width(*source, box_width);
     const int sharp = reduction_covering(*source, box);
@@ -71,8 +83,8 @@ std::optional<Picture::SharpPart> decode_sharp_for_box(Codec& codec, std::string
     const int right = std::min(right_of(screens_from_box), box.width);
     const int bottom = std::min(bottom_of(screens_from_box), box.height);
     if (right <= left || bottom <= top) return std::nullopt;
-    const Bounds part = source_part(*source, box, {left, top, right - left, bottom - top}, sharp, 0.0);
-    std::optional<Image> image = codec.decode_part(bytes, sharp, part);
+    const Bounds part = source_part(*source, box, {left, top, right - left, bottom - top}, sharp, kPlacementMargin);
+    std::optional<Image> image = codec.decode_picture_part(picture, sharp, part);
     if (!image || image->empty()) return std::nullopt;
     return Picture::SharpPart{std::make_shared<const Image>(std::move(*image)), sharp, part};
 }

@@ -1,4 +1,4 @@
-// Reading a picture file: its bytes, checked by decoding them.
+// Reading a picture file: its bytes (a JPEG's file held open), checked by decoding them.
 #pragma once
 
 #include <optional>
@@ -10,7 +10,7 @@
 
 namespace vellora {
 
-// The picture in these bytes when they decode to a picture of at least 1 × 1; empty otherwise.
+// The picture when it decodes to a picture of at least 1 × 1; empty otherwise.
 // A small picture decoded whole for any part of it (not a JPEG) is checked by that decode, and
 // keeps it, to be shown sharp at once. Of any other only its top rows are decoded, at an eighth:
 // a check that costs a few milliseconds at any size (a JPEG decoder stops where the part ends),
@@ -18,21 +18,26 @@ namespace vellora {
 // decodes what it shows, while the window is being shown.
 Picture checked_picture(Codec& codec, Picture picture);
 
-// The file as picture bytes, checked (checked_picture).
+// The file as a picture, unchecked: a JPEG held open, to be read by each decode, any other file
+// read whole. Empty when it cannot be read, is larger than a picture file may be, or is a JPEG
+// whose header does not read.
+Picture open_picture_file(const std::string& path);
+
+// The file as a picture, checked (checked_picture).
 Picture read_picture(Codec& codec, const std::string& path);
 
 // The whole picture as a box box_width wide shows it: within the memory a whole picture may
 // take, or beside parts on a screen of this size. The decode kept already when that is as
-// fine; none when the bytes do not decode.
-std::optional<Picture::Preview> decode_for_box(Codec& codec, std::string_view bytes,
+// fine; none when the picture does not decode.
+std::optional<Picture::Preview> decode_for_box(Codec& codec, const Picture& picture,
                                                const Picture::Preview& kept, int box_width,
                                                std::optional<PixelSize> screen = {});
 
 // The part of the picture that a box box_width wide shows within screens_from_box (the monitors
 // as seen from the box's top-left), decoded sharp, where the whole picture kept beside parts on
 // a screen of this size is coarser than the box shows it; none where it is not, or where the
-// bytes do not decode.
-std::optional<Picture::SharpPart> decode_sharp_for_box(Codec& codec, std::string_view bytes, int box_width,
+// picture does not decode.
+std::optional<Picture::SharpPart> decode_sharp_for_box(Codec& codec, const Picture& picture, int box_width,
                                                        PixelSize screen, const Bounds& screens_from_box);
 
 }  // namespace vellora

@@ -58,6 +58,10 @@ int whole_reduction(PixelSize source, PixelSize box, int64_t budget = kWholeLeve
 // margin times its size on every side (a quarter: room to pan), cut to the picture and aligned
 // to the reduction, so that decoding it at that reduction gives whole pixels.
 inline constexpr double kPanMargin = 0.25;
+// A window manager may show a window a few dozen pixels from where the program put it (keeping it
+// on the screen, or past a panel): this much of the part's size around it, for a part decoded
+// before the window is placed.
+inline constexpr double kPlacementMargin = 0.05;
 Bounds source_part(PixelSize source, PixelSize box, const Bounds& visible, int reduction,
                    double margin = kPanMargin);
 

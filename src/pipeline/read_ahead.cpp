@@ -136,14 +136,13 @@ void ReadAhead::read_one(std::unique_lock<std::mutex>& lock, const std::string& 
     const std::optional<FileStamp> stamp = file_stamp(path);
     Picture picture;
     bool checked = true;
-    if (std::optional<Bytes> bytes = read_file_within(path, kLargestPictureFile)) {
-        picture = Picture::from_encoded(std::move(*bytes));
+    if (Picture opened = open_picture_file(path); !opened.empty()) {
         // A neighbour decoded whole for any part is checked by the decode for its box, later.
-        checked = first || codec_.decodes_top_alone(picture.encoded());
+        checked = first || codec_.picture_top_decodes_alone(opened);
         if (checked)
-            picture = checked_picture(codec_, std::move(picture));
-        else if (!codec_.measure_bytes(picture.encoded()))
-            picture = Picture();
+            picture = checked_picture(codec_, std::move(opened));
+        else if (codec_.measure_picture(opened))
+            picture = std::move(opened);
     }
     lock.lock();
     reading_.reset();
@@ -162,10 +161,10 @@ void ReadAhead::decode_one(std::unique_lock<std::mutex>& lock, const Entry& entr
     const std::optional<Bounds> screens_from_box = screens_from_box_;
     decoding_ = entry.path;
     lock.unlock();
-    std::optional<Picture::Preview> preview = decode_for_box(codec_, picture.encoded(), kept, box_width, screen);
+    std::optional<Picture::Preview> preview = decode_for_box(codec_, picture, kept, box_width, screen);
     std::optional<Picture::SharpPart> sharp;
     if (preview && screen && screens_from_box)
-        sharp = decode_sharp_for_box(codec_, picture.encoded(), box_width, *screen, *screens_from_box);
+        sharp = decode_sharp_for_box(codec_, picture, box_width, *screen, *screens_from_box);
     lock.lock();
     decoding_.reset();
     // Taken meanwhile, or asked for another box: not this decode's to keep.

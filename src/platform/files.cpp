@@ -49,95 +49,123 @@ int64_t file_size(const std::string& path) {
 }
 
 #ifdef _WIN32
-std::optional<FileStamp> file_stamp(const std::string& path) {
-    HANDLE file = CreateFileW(native_path(path).c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+namespace {
+std::optional<FileStamp> stamp_of(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
     FILE_BASIC_INFO basic{};
-    const bool known = GetFileInformationByHandle(file, &info) &&
-                       GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
-    CloseHandle(file);
-    if (!known) return std::nullopt;
+    if (!GetFileInformationByHandle(file, &info) ||
+        !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+        return std::nullopt;
     const auto joined = [](DWORD high, DWORD low) { return uint64_t{high} << 32 | low; };
     return FileStamp{joined(info.nFileSizeHigh, info.nFileSizeLow), info.dwVolumeSerialNumber,
                      joined(info.nFileIndexHigh, info.nFileIndexLow), basic.LastWriteTime.QuadPart,
                      basic.ChangeTime.QuadPart};
 }
-#else
+}  // namespace
+
 std::optional<FileStamp> file_stamp(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    const auto nanoseconds = [](const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+    HANDLE file = CreateFileW(native_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<FileStamp> stamp = stamp_of(file);
+    CloseHandle(file);
+    return stamp;
+}
+
+// Shared with the user: they may delete, rename or overwrite the file while it is open (Windows
+// refuses that to a file opened the usual way).
+OpenFile::OpenFile(const std::string& path) {
+    handle_ = CreateFileW(native_path(path).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+OpenFile::~OpenFile() {
+    if (is_open()) CloseHandle(handle_);
+}
+
+bool OpenFile::is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+std::optional<FileStamp> OpenFile::stamp() const { return is_open() ? stamp_of(handle_) : std::nullopt; }
+
+size_t OpenFile::read_at(uint64_t offset, char* into, size_t wanted) const {
+    size_t got = 0;
+    while (got < wanted && is_open()) {
+        const uint64_t at = offset + got;
+        OVERLAPPED position{};
+        position.Offset = static_cast<DWORD>(at);
+        position.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD n = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wanted - got, size_t{1} << 30));
+        if (!ReadFile(handle_, into + got, chunk, &n, &position) || n == 0) break;
+        got += n;
+    }
+    return got;
+}
+#else
+namespace {
+int64_t nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+FileStamp stamp_of(const struct stat& info) {
     return FileStamp{static_cast<uint64_t>(info.st_size), static_cast<uint64_t>(info.st_dev),
                      static_cast<uint64_t>(info.st_ino), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
+}  // namespace
+
+std::optional<FileStamp> file_stamp(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return stamp_of(info);
+}
+
+OpenFile::OpenFile(const std::string& path) {
+    do fd_ = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd_ < 0 && errno == EINTR);
+}
+
+OpenFile::~OpenFile() {
+    if (is_open()) ::close(fd_);
+}
+
+bool OpenFile::is_open() const { return fd_ >= 0; }
+
+std::optional<FileStamp> OpenFile::stamp() const {
+    struct stat info {};
+    if (!is_open() || ::fstat(fd_, &info) != 0) return std::nullopt;
+    return stamp_of(info);
+}
+
+size_t OpenFile::read_at(uint64_t offset, char* into, size_t wanted) const {
+    size_t got = 0;
+    while (got < wanted && is_open()) {
+        const size_t chunk = std::min<size_t>(wanted - got, size_t{1} << 30);
+        const ssize_t n = ::pread(fd_, into + got, chunk, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
 #endif
+
+bool OpenFile::written_since(const FileStamp& then) const {
+    const std::optional<FileStamp> now = stamp();
+    return !now || now->size != then.size || now->written != then.written;
+}
+
+std::shared_ptr<const OpenFile> OpenFile::open(const std::string& path) {
+    if (!file_exists(path)) return nullptr;
+    auto file = std::make_shared<const OpenFile>(path);
+    return file->is_open() ? file : nullptr;
+}
 
 namespace {
-// A file open for reading that leaves it free meanwhile: the user may delete, rename or overwrite
-// a picture while it is being read (Windows refuses that to a file opened the usual way).
-class FileForReading {
-public:
-    explicit FileForReading(const std::string& path) {
-#ifdef _WIN32
-        handle_ = CreateFileW(native_path(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-#else
-        do fd_ = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-        while (fd_ < 0 && errno == EINTR);
-#endif
-    }
-    ~FileForReading() {
-#ifdef _WIN32
-        if (open()) CloseHandle(handle_);
-#else
-        if (open()) ::close(fd_);
-#endif
-    }
-    FileForReading(const FileForReading&) = delete;
-    FileForReading& operator=(const FileForReading&) = delete;
-
-#ifdef _WIN32
-    bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
-#else
-    bool open() const { return fd_ >= 0; }
-#endif
-
-    // Fills `into` as far as the file goes; fewer bytes than asked for means its end (or an error).
-    size_t read(char* into, size_t wanted) {
-        size_t got = 0;
-        while (got < wanted) {
-            const size_t chunk = std::min<size_t>(wanted - got, size_t{1} << 30);
-#ifdef _WIN32
-            DWORD n = 0;
-            if (!ReadFile(handle_, into + got, static_cast<DWORD>(chunk), &n, nullptr) || n == 0) break;
-#else
-            const ssize_t n = ::read(fd_, into + got, chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-#endif
-            got += static_cast<size_t>(n);
-        }
-        return got;
-    }
-
-private:
-#ifdef _WIN32
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-#else
-    int fd_ = -1;
-#endif
-};
-
 // At most `most` bytes of the file, plus one when there are more: the size the file system gives
 // is read in one call; a file that grows meanwhile is read on in blocks up to the limit.
 template <class Text>
 std::optional<Text> read_bytes_up_to(const std::string& path, int64_t most) {
-    FileForReading in(path);
-    if (!in.open()) return std::nullopt;
+    const OpenFile in(path);
+    if (!in.is_open()) return std::nullopt;
     const uint64_t limit = static_cast<uint64_t>(std::max<int64_t>(most, 0)) + 1;
     const int64_t expected = file_size(path);
     constexpr uint64_t kBlock = 1 << 16;
@@ -147,7 +175,7 @@ std::optional<Text> read_bytes_up_to(const std::string& path, int64_t most) {
         const size_t had = bytes.size();
         want = std::min<uint64_t>(want, limit - had);
         bytes.resize(had + static_cast<size_t>(want));
-        const size_t got = in.read(bytes.data() + had, static_cast<size_t>(want));
+        const size_t got = in.read_at(had, bytes.data() + had, static_cast<size_t>(want));
         bytes.resize(had + got);
         if (got < want) break;
         want = kBlock;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,33 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 std::optional<FileStamp> file_stamp(const std::string& path);
+
+// A regular file held open for reading at any offset, from any thread. The user may delete,
+// rename or overwrite it meanwhile; one deleted, or renamed over by a save, still reads as it was
+// opened, and stamp() tells one written to since.
+class OpenFile {
+public:
+    static std::shared_ptr<const OpenFile> open(const std::string& path);  // nullptr when it cannot be
+    explicit OpenFile(const std::string& path);
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    bool is_open() const;
+    std::optional<FileStamp> stamp() const;
+    // Written to since it had the stamp `then`, as its size or its time of writing tell: its time
+    // of change moves also when it is renamed over or deleted.
+    bool written_since(const FileStamp& then) const;
+    // Fills `into` from offset as far as the file goes; fewer bytes than asked for means its end.
+    size_t read_at(uint64_t offset, char* into, size_t wanted) const;
+
+private:
+#ifdef _WIN32
+    void* handle_ = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
+#else
+    int fd_ = -1;
+#endif
+};
 // The whole file when it is a regular file of at most `most` bytes; nothing otherwise.
 std::optional<Bytes> read_file_within(const std::string& path, int64_t most);
 // The file's first bytes, as many as it has up to `bytes`.

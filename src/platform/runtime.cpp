@@ -417,7 +417,7 @@ Picture Runtime::turned_picture(const Picture& picture, int quarter_turns, int b
     const Image* whole = picture.image();
     std::optional<Image> decoded;
     if (!whole) {
-        const std::optional<PixelSize> source = codec_.measure_bytes(picture.encoded());
+        const std::optional<PixelSize> source = codec_.measure_picture(picture);
         if (!source) return picture;
         // The box in the picture's own orientation: turned a quarter, its width lies along the
         // picture's height.
@@ -427,7 +427,7 @@ Picture Runtime::turned_picture(const Picture& picture, int quarter_turns, int b
                                               static_cast<int>(width)}
                                   : PixelSize{static_cast<int>(width),
                                               static_cast<int>(std::max<int64_t>(1, width * source->height / source->width))};
-        decoded = codec_.decode_part(picture.encoded(), whole_reduction(*source, box), {});
+        decoded = codec_.decode_picture_part(picture, whole_reduction(*source, box), {});
         if (!decoded) return picture;
         whole = &*decoded;
     }

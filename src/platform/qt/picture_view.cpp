@@ -79,7 +79,7 @@ void PictureView::set_picture(const Picture& picture) {
     movie_.reset();
     movie_buffer_.reset();
     movie_bytes_.reset();
-    if (!picture.empty() && !picture.image()) start_movie_if_animated(picture);
+    if (!picture.encoded().empty() && !picture.image()) start_movie_if_animated(picture);
     box_.set_picture(picture, movie_ != nullptr);
     if (box_.first_paint_waits()) plan_decoding();
     update();

@@ -180,7 +180,7 @@ Image WicCodec::scale(const Image& source, int w, int h) {
 std::vector<WicCodec::Frame> WicCodec::animation(const Picture& picture) {
     std::vector<Frame> frames;
     // A JPEG has one frame; and a WIC decoder may decode all of it only to count them.
-    if (jpeg::is_jpeg(picture.encoded())) return frames;
+    if (picture.jpeg_file() || jpeg::is_jpeg(picture.encoded())) return frames;
     Com<IWICBitmapDecoder> decoder;
     decoder.p = decoder_for(picture.encoded());
     UINT count = 0;
