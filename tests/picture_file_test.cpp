@@ -64,35 +64,44 @@ TEST(PictureFile, ASmallPictureDecodedWholeAnywayKeepsItOthersAreCheckedByTheirT
     }
 }
 
-// A JPEG is read from its file by each decode, not held. A save that renames another picture
-// over the file, or a delete, leaves it decoding as it was opened; a file overwritten in place
-// decodes to nothing rather than to the other picture.
+// A JPEG is read from its file by each decode, not held. A file overwritten in place decodes to
+// nothing rather than to the other picture. On Linux a save that renames another picture over
+// the file, or a delete, leaves it decoding as it was opened; Windows, where the file is not
+// held open between reads, gives nothing there too.
 TEST(PictureFile, AJpegReadByItsDecodesShowsThePictureOpenedOrNothing) {
+#ifdef _WIN32
+    constexpr bool kReadsOnWhenGone = false;
+#else
+    constexpr bool kReadsOnWhenGone = true;
+#endif
     TempDir d;
     SystemCodec codec;
     const std::string path = make_jpeg(d.file("a.jpg"), kLargeWidth, kLargeHeight);
     const std::string other = read_file(make_jpeg(d.file("other.jpg"), 300, 200));
     const std::optional<Image> first = codec.decode_part(read_file(path), 8, {});
     ASSERT_TRUE(first);
-    for (const char* change : {"renamed over", "deleted", "overwritten"}) {
-        SCOPED_TRACE(change);
+    const struct {
+        const char* change;
+        bool decodes;
+    } cases[] = {{"renamed over", kReadsOnWhenGone}, {"deleted", kReadsOnWhenGone}, {"overwritten", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
         make_jpeg(path, kLargeWidth, kLargeHeight);
         const Picture picture = read_picture(codec, path);
         ASSERT_TRUE(picture.jpeg_file());
         EXPECT_TRUE(picture.encoded().empty());
-        if (std::string(change) == "renamed over") {
+        ASSERT_TRUE(codec.decode_picture_part(picture, 8, {}));
+        if (std::string(c.change) == "renamed over") {
             write_file(d.file("saved.part"), other);
             std::filesystem::rename(as_path(d.file("saved.part")), as_path(path));
-        } else if (std::string(change) == "deleted") {
+        } else if (std::string(c.change) == "deleted") {
             std::filesystem::remove(as_path(path));
         } else {
             write_file(path, other);
         }
         const std::optional<Image> decoded = codec.decode_picture_part(picture, 8, {});
-        if (std::string(change) == "overwritten") {
-            EXPECT_FALSE(decoded);
-        } else {
-            ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded.has_value(), c.decodes);
+        if (decoded) {
             EXPECT_EQ(decoded->pixels, first->pixels);
         }
     }

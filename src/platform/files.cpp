@@ -73,34 +73,48 @@ std::optional<FileStamp> file_stamp(const std::string& path) {
     return stamp;
 }
 
-// Shared with the user: they may delete, rename or overwrite the file while it is open (Windows
-// refuses that to a file opened the usual way).
-OpenFile::OpenFile(const std::string& path) {
-    handle_ = CreateFileW(native_path(path).c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+namespace {
+// Shared with the user: they may delete, rename or overwrite the file while it is open.
+HANDLE open_shared(const std::string& path) {
+    return CreateFileW(native_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+bool same_file(const FileStamp& a, const FileStamp& b) { return a.device == b.device && a.file == b.file; }
+}  // namespace
+
+// Windows refuses a rename over a file that another program holds open, even one shared for it,
+// and keeps a deleted one listed until it is closed: the file is opened for each read only, and
+// reads as ended once its name stands for another file.
+OpenFile::OpenFile(const std::string& path) : path_(path) {
+    HANDLE file = open_shared(path);
+    if (file == INVALID_HANDLE_VALUE) return;
+    opened_ = stamp_of(file);
+    CloseHandle(file);
 }
 
-OpenFile::~OpenFile() {
-    if (is_open()) CloseHandle(handle_);
-}
+OpenFile::~OpenFile() = default;
 
-bool OpenFile::is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
+bool OpenFile::is_open() const { return opened_.has_value(); }
 
-std::optional<FileStamp> OpenFile::stamp() const { return is_open() ? stamp_of(handle_) : std::nullopt; }
+std::optional<FileStamp> OpenFile::stamp() const { return is_open() ? file_stamp(path_) : std::nullopt; }
 
 size_t OpenFile::read_at(uint64_t offset, char* into, size_t wanted) const {
+    if (!is_open()) return 0;
+    HANDLE file = open_shared(path_);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    const std::optional<FileStamp> now = stamp_of(file);
     size_t got = 0;
-    while (got < wanted && is_open()) {
+    while (now && same_file(*now, *opened_) && got < wanted) {
         const uint64_t at = offset + got;
         OVERLAPPED position{};
         position.Offset = static_cast<DWORD>(at);
         position.OffsetHigh = static_cast<DWORD>(at >> 32);
         DWORD n = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wanted - got, size_t{1} << 30));
-        if (!ReadFile(handle_, into + got, chunk, &n, &position) || n == 0) break;
+        if (!ReadFile(file, into + got, chunk, &n, &position) || n == 0) break;
         got += n;
     }
+    CloseHandle(file);
     return got;
 }
 #else
@@ -150,7 +164,8 @@ size_t OpenFile::read_at(uint64_t offset, char* into, size_t wanted) const {
 
 bool OpenFile::written_since(const FileStamp& then) const {
     const std::optional<FileStamp> now = stamp();
-    return !now || now->size != then.size || now->written != then.written;
+    return !now || now->size != then.size || now->written != then.written || now->device != then.device ||
+           now->file != then.file;
 }
 
 std::shared_ptr<const OpenFile> OpenFile::open(const std::string& path) {

@@ -35,9 +35,10 @@ struct FileStamp {
 };
 std::optional<FileStamp> file_stamp(const std::string& path);
 
-// A regular file held open for reading at any offset, from any thread. The user may delete,
-// rename or overwrite it meanwhile; one deleted, or renamed over by a save, still reads as it was
-// opened, and stamp() tells one written to since.
+// A regular file open for reading at any offset, from any thread. The user may delete, rename or
+// overwrite it meanwhile. On Linux one deleted, or renamed over by a save, still reads as it was
+// opened; Windows would refuse those to the user while the file is held, so there it is opened
+// for each read and reads as ended once deleted or renamed over.
 class OpenFile {
 public:
     static std::shared_ptr<const OpenFile> open(const std::string& path);  // nullptr when it cannot be
@@ -48,15 +49,16 @@ public:
 
     bool is_open() const;
     std::optional<FileStamp> stamp() const;
-    // Written to since it had the stamp `then`, as its size or its time of writing tell: its time
-    // of change moves also when it is renamed over or deleted.
+    // Written to since it had the stamp `then`, as its size or its time of writing tell (its time
+    // of change moves also when it is renamed over or deleted), or no longer the file read.
     bool written_since(const FileStamp& then) const;
     // Fills `into` from offset as far as the file goes; fewer bytes than asked for means its end.
     size_t read_at(uint64_t offset, char* into, size_t wanted) const;
 
 private:
 #ifdef _WIN32
-    void* handle_ = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
+    std::string path_;
+    std::optional<FileStamp> opened_;
 #else
     int fd_ = -1;
 #endif
