@@ -47,25 +47,27 @@ void keep_quiet(j_common_ptr) {}
 // What libjpeg makes of the blocks past the end of a file's data: grey.
 constexpr uint32_t kMissingPixel = 0xFF808080u;
 
-// Where a decode reads the JPEG from: bytes in memory, or a file read a block at a time as the
-// decoder asks for more.
+// Where a decode reads the JPEG from: bytes in memory, or a file whose first bytes are read
+// already, read on a block at a time as the decoder asks for more.
 struct Input {
-    std::string_view bytes;
+    std::string_view bytes;  // all of them, or the file's first
     const OpenFile* file = nullptr;
 };
 
-// A file as libjpeg's data source. Past the file's end it gives an end-of-image marker, as
-// libjpeg's own sources do, and the decoder warns that the data ended.
+// A file as libjpeg's data source, its first bytes given. Past the file's end it gives an
+// end-of-image marker, as libjpeg's own sources do, and the decoder warns that the data ended.
 struct FileSource {
     jpeg_source_mgr manager{};  // first: libjpeg hands back its address
     const OpenFile* file = nullptr;
     uint64_t offset = 0;
-    std::vector<JOCTET> block;
+    std::vector<JOCTET> block;  // made when the first bytes are used up
 
-    static constexpr size_t kBlock = 256 * 1024;
+    static constexpr size_t kBlock = 1024 * 1024;
     static constexpr JOCTET kEnd[2] = {0xFF, JPEG_EOI};
 
-    explicit FileSource(const OpenFile& f) : file(&f), block(kBlock) {
+    FileSource(const OpenFile& f, std::string_view first) : file(&f), offset(first.size()) {
+        manager.next_input_byte = reinterpret_cast<const JOCTET*>(first.data());
+        manager.bytes_in_buffer = first.size();
         manager.init_source = [](j_decompress_ptr) {};
         manager.fill_input_buffer = fill;
         manager.skip_input_data = skip;
@@ -75,6 +77,7 @@ struct FileSource {
     static FileSource& of(j_decompress_ptr info) { return *reinterpret_cast<FileSource*>(info->src); }
     static boolean fill(j_decompress_ptr info) {
         FileSource& source = of(info);
+        source.block.resize(kBlock);
         const size_t got = source.file->read_at(source.offset, reinterpret_cast<char*>(source.block.data()), kBlock);
         source.offset += got;
         if (got == 0) {
@@ -124,7 +127,7 @@ struct Decompressor {
         jpeg_create_decompress(&info);
         info.mem->max_memory_to_use = kWorkingMemory;
         if (input.file) {
-            file.emplace(*input.file);
+            file.emplace(*input.file, input.bytes);
             info.src = &file->manager;
         } else {
             jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(input.bytes.data()),
@@ -296,10 +299,14 @@ std::optional<PixelSize> measure(std::string_view bytes) { return measure_input(
 
 std::optional<PixelSize> measure_file(const OpenFile& file) {
     const std::string start = file_start(file);
-    return measure_input({{}, &file}, start);
+    return measure_input({start, &file}, start);
 }
 
+// Measured from the first bytes alone where they hold the header, as nearly every file's do.
 std::optional<PixelSize> measure_file(const std::string& path) {
+    const std::string start = read_file_start(path, kHeaderBytes);
+    if (std::optional<PixelSize> size = measure(start); size || static_cast<int64_t>(start.size()) < kHeaderBytes)
+        return size;
     const std::shared_ptr<const OpenFile> file = OpenFile::open(path);
     return file ? measure_file(*file) : std::nullopt;
 }
@@ -310,7 +317,7 @@ std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bo
 
 std::optional<Image> decode_file_part(const OpenFile& file, int reduction, const Bounds& part) {
     const std::string start = file_start(file);
-    return decode_input({{}, &file}, start, reduction, part);
+    return decode_input({start, &file}, start, reduction, part);
 }
 
 bool decodes_top_alone(std::string_view bytes) { return is_jpeg(bytes) && exif_orientation(bytes) == 1; }

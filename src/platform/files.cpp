@@ -175,12 +175,65 @@ std::shared_ptr<const OpenFile> OpenFile::open(const std::string& path) {
 }
 
 namespace {
+// A file open for one whole read, from its start, that leaves it free meanwhile as OpenFile does.
+class FileForReading {
+public:
+    explicit FileForReading(const std::string& path) {
+#ifdef _WIN32
+        handle_ = open_shared(path);
+#else
+        do fd_ = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+        while (fd_ < 0 && errno == EINTR);
+#endif
+    }
+    ~FileForReading() {
+#ifdef _WIN32
+        if (open()) CloseHandle(handle_);
+#else
+        if (open()) ::close(fd_);
+#endif
+    }
+    FileForReading(const FileForReading&) = delete;
+    FileForReading& operator=(const FileForReading&) = delete;
+
+#ifdef _WIN32
+    bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+#else
+    bool open() const { return fd_ >= 0; }
+#endif
+
+    // Fills `into` as far as the file goes; fewer bytes than asked for means its end (or an error).
+    size_t read(char* into, size_t wanted) {
+        size_t got = 0;
+        while (got < wanted) {
+            const size_t chunk = std::min<size_t>(wanted - got, size_t{1} << 30);
+#ifdef _WIN32
+            DWORD n = 0;
+            if (!ReadFile(handle_, into + got, static_cast<DWORD>(chunk), &n, nullptr) || n == 0) break;
+#else
+            const ssize_t n = ::read(fd_, into + got, chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+#endif
+            got += static_cast<size_t>(n);
+        }
+        return got;
+    }
+
+private:
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
+};
+
 // At most `most` bytes of the file, plus one when there are more: the size the file system gives
 // is read in one call; a file that grows meanwhile is read on in blocks up to the limit.
 template <class Text>
 std::optional<Text> read_bytes_up_to(const std::string& path, int64_t most) {
-    const OpenFile in(path);
-    if (!in.is_open()) return std::nullopt;
+    FileForReading in(path);
+    if (!in.open()) return std::nullopt;
     const uint64_t limit = static_cast<uint64_t>(std::max<int64_t>(most, 0)) + 1;
     const int64_t expected = file_size(path);
     constexpr uint64_t kBlock = 1 << 16;
@@ -190,7 +243,7 @@ std::optional<Text> read_bytes_up_to(const std::string& path, int64_t most) {
         const size_t had = bytes.size();
         want = std::min<uint64_t>(want, limit - had);
         bytes.resize(had + static_cast<size_t>(want));
-        const size_t got = in.read_at(had, bytes.data() + had, static_cast<size_t>(want));
+        const size_t got = in.read(bytes.data() + had, static_cast<size_t>(want));
         bytes.resize(had + got);
         if (got < want) break;
         want = kBlock;
