@@ -7,7 +7,7 @@ namespace vellora {
 const Image* Codec::decode(const Picture& picture) {
     if (picture.empty() || picture.decode_failed()) return nullptr;
     if (const Image* done = picture.image()) return done;
-    std::optional<Image> image = picture.jpeg_file() ? decode_picture_part(picture, 1, {}) : decode_bytes(picture.encoded());
+    std::optional<Image> image = decode_picture_part(picture, 1, {});
     if (!image || image->empty()) {
         picture.mark_undecodable();
         return nullptr;

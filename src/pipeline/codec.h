@@ -36,9 +36,6 @@ public:
     std::optional<PixelSize> measure_picture(const Picture& picture);
     std::optional<Image> decode_picture_part(const Picture& picture, int reduction, const Bounds& part);
     virtual bool picture_top_decodes_alone(const Picture& picture);
-
-protected:
-    virtual std::optional<Image> decode_bytes(std::string_view bytes) = 0;
 };
 
 }  // namespace vellora

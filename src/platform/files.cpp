@@ -132,10 +132,16 @@ std::optional<FileStamp> file_stamp(const std::string& path) {
     return stamp_of(info);
 }
 
-OpenFile::OpenFile(const std::string& path) {
-    do fd_ = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd_ < 0 && errno == EINTR);
+namespace {
+int open_shared(const std::string& path) {
+    int fd = -1;
+    do fd = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
 }
+}  // namespace
+
+OpenFile::OpenFile(const std::string& path) : fd_(open_shared(path)) {}
 
 OpenFile::~OpenFile() {
     if (is_open()) ::close(fd_);
@@ -178,14 +184,11 @@ namespace {
 // A file open for one whole read, from its start, that leaves it free meanwhile as OpenFile does.
 class FileForReading {
 public:
-    explicit FileForReading(const std::string& path) {
 #ifdef _WIN32
-        handle_ = open_shared(path);
+    explicit FileForReading(const std::string& path) : handle_(open_shared(path)) {}
 #else
-        do fd_ = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-        while (fd_ < 0 && errno == EINTR);
+    explicit FileForReading(const std::string& path) : fd_(open_shared(path)) {}
 #endif
-    }
     ~FileForReading() {
 #ifdef _WIN32
         if (open()) CloseHandle(handle_);

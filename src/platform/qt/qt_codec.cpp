@@ -191,7 +191,6 @@ bool QtCodec::decodes_top_alone(std::string_view bytes) {
            orientation(reader) == QImageIOHandler::TransformationNone;
 }
 
-std::optional<Image> QtCodec::decode_bytes(std::string_view bytes) { return decode_part(bytes, 1, {}); }
 
 Image QtCodec::scale(const Image& source, int w, int h) {
     if (source.empty() || w <= 0 || h <= 0) return Image(std::max(w, 0), std::max(h, 0));

@@ -27,9 +27,6 @@ public:
                                      const Bounds& part) override;
     bool decodes_top_alone(std::string_view bytes) override;
 
-protected:
-    std::optional<Image> decode_bytes(std::string_view bytes) override;
-
 private:
     void until_readers_work();
 

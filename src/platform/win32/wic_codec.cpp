@@ -109,7 +109,6 @@ std::optional<Image> WicCodec::pixels_of(IWICBitmapSource* source) {
     return image;
 }
 
-std::optional<Image> WicCodec::decode_bytes(std::string_view bytes) { return decode_part(bytes, 1, {}); }
 
 // The first frame of the bytes and its size; false when they hold no picture WIC reads.
 bool WicCodec::open_first_frame(std::string_view bytes, FirstFrame& out) {

@@ -35,9 +35,6 @@ public:
     // when it cannot be read.
     std::string png_from_dib(std::string_view dib);
 
-protected:
-    std::optional<Image> decode_bytes(std::string_view bytes) override;
-
 private:
     struct FirstFrame;
     bool open_first_frame(std::string_view bytes, FirstFrame& out);
