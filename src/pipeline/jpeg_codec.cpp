@@ -266,20 +266,20 @@ std::string file_start(const OpenFile& file) {
     return start;
 }
 
-std::optional<PixelSize> measure_input(const Input& input, std::string_view start) {
-    if (!is_jpeg(start)) return std::nullopt;
+std::optional<PixelSize> measure_input(const Input& input) {
+    if (!is_jpeg(input.bytes)) return std::nullopt;
     Decompressor d;
     if (setjmp(d.error.back)) return std::nullopt;
     if (!d.read_header(input)) return std::nullopt;
     const int width = static_cast<int>(d.info.image_width), height = static_cast<int>(d.info.image_height);
-    if (turns_a_quarter(exif_orientation(start))) return PixelSize{height, width};
+    if (turns_a_quarter(exif_orientation(input.bytes))) return PixelSize{height, width};
     return PixelSize{width, height};
 }
 
 // A photo stored turned: all of it at the reduction, stood upright, then the part cut.
-std::optional<Image> decode_input(const Input& input, std::string_view start, int reduction, const Bounds& part) {
-    if (!is_jpeg(start) || reduction < 1) return std::nullopt;
-    const int orientation = exif_orientation(start);
+std::optional<Image> decode_input(const Input& input, int reduction, const Bounds& part) {
+    if (!is_jpeg(input.bytes) || reduction < 1) return std::nullopt;
+    const int orientation = exif_orientation(input.bytes);
     if (orientation == 1) return decode_stored(input, reduction, part);
     std::optional<Image> stored = decode_stored(input, reduction, {});
     if (!stored) return std::nullopt;
@@ -295,11 +295,11 @@ std::optional<Image> decode_input(const Input& input, std::string_view start, in
 }
 }  // namespace
 
-std::optional<PixelSize> measure(std::string_view bytes) { return measure_input({bytes}, bytes); }
+std::optional<PixelSize> measure(std::string_view bytes) { return measure_input({bytes}); }
 
 std::optional<PixelSize> measure_file(const OpenFile& file) {
     const std::string start = file_start(file);
-    return measure_input({start, &file}, start);
+    return measure_input({start, &file});
 }
 
 // Measured from the first bytes alone where they hold the header, as nearly every file's do.
@@ -312,12 +312,12 @@ std::optional<PixelSize> measure_file(const std::string& path) {
 }
 
 std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part) {
-    return decode_input({bytes}, bytes, reduction, part);
+    return decode_input({bytes}, reduction, part);
 }
 
 std::optional<Image> decode_file_part(const OpenFile& file, int reduction, const Bounds& part) {
     const std::string start = file_start(file);
-    return decode_input({start, &file}, start, reduction, part);
+    return decode_input({start, &file}, reduction, part);
 }
 
 bool decodes_top_alone(std::string_view bytes) { return is_jpeg(bytes) && exif_orientation(bytes) == 1; }
