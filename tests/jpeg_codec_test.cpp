@@ -3,6 +3,7 @@
 // whole, photos stood upright, data that ends early, and headers that claim more than a decode
 // may make.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 
@@ -139,6 +140,22 @@ TEST(JpegCodec, DataThatEndsEarlyGivesWhatDecodes) {
     EXPECT_FALSE(jpeg::measure(whole.substr(0, 100)));
     EXPECT_FALSE(jpeg::decode_part("no picture at all", 1, {}));
     EXPECT_FALSE(jpeg::is_jpeg(read_file(make_png(d.file("b.png"), 40, 30))));
+}
+
+// A decode nobody waits for any more ends with nothing, upright or turned, from bytes or a file.
+TEST(JpegCodec, ADroppedDecodeEndsWithNothing) {
+    TempDir d;
+    const std::string path = make_jpeg(d.file("a.jpg"), 640, 480);
+    const std::string upright = read_file(path);
+    const std::string turned = with_orientation(upright, 6);
+    const OpenFile file(path);
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped);
+        const std::atomic<bool> flag{dropped};
+        EXPECT_EQ(jpeg::decode_part(upright, 1, {}, &flag).has_value(), !dropped);
+        EXPECT_EQ(jpeg::decode_part(turned, 2, {10, 10, 100, 100}, &flag).has_value(), !dropped);
+        EXPECT_EQ(jpeg::decode_file_part(file, 4, {}, &flag).has_value(), !dropped);
+    }
 }
 
 // The JPEG's bytes with blocks no decoder reads (APP15) after its first ones, count of them of

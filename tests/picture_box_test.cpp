@@ -2,6 +2,7 @@
 // of a box larger than the screen, the whole picture within its budget, halves for smaller
 // boxes, parts decoded ahead while the user pauses, and pictures made at run time or broken.
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -133,6 +134,33 @@ TEST(PictureBox, ANewPictureDropsTheDecodesOfTheOldOne) {
     EXPECT_FALSE(b.box.whole_on_its_way());
     EXPECT_EQ(b.box.whole().reduction, 0);
     EXPECT_TRUE(b.box.set_picture(other)) << "the same picture again";
+}
+
+// A codec whose decodes of a picture's bytes take a while, counting those that ended.
+class SlowCodec : public SystemCodec {
+public:
+    std::atomic<int> ended{0};
+    std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::optional<Image> image = SystemCodec::decode_part(bytes, reduction, part);
+        ++ended;
+        return image;
+    }
+};
+
+// The codec may go with the box: no decode the box started, dropped or not, outlives it.
+TEST(PictureBox, GoesOnlyOnceEveryDecodeItStartedHasEnded) {
+    TempDir dir;
+    SlowCodec codec;
+    {
+        PictureBox box(codec, [] {});
+        for (const char* name : {"a.png", "b.png"}) {
+            box.set_picture(Picture::from_encoded(read_file(make_png(dir.file(name), 400, 200))));
+            box.plan({{400, 200}, {0, 0, 400, 200}, kScreen, true});
+            ASSERT_TRUE(box.whole_on_its_way());
+        }
+    }
+    EXPECT_EQ(codec.ended, 2) << "the first picture's decode, dropped, and the second's";
 }
 
 TEST(PictureBox, APictureWithAPreviewIsDrawnAtOnceUnlessItIsSmall) {

@@ -25,10 +25,11 @@ void give_way_to_the_ui() {
 std::shared_ptr<BackgroundDecode> BackgroundDecode::start(Codec& codec, Picture picture, int reduction,
                                                           Bounds part, std::function<void()> done) {
     auto decode = std::make_shared<BackgroundDecode>(reduction, part);
-    // Detached: the thread keeps what it works on alive, and nobody waits for it to end.
+    // Detached: the thread keeps what it works on alive but the codec.
     std::thread([&codec, picture = std::move(picture), decode, done = std::move(done)] {
         give_way_to_the_ui();
-        std::optional<Image> image = codec.decode_picture_part(picture, decode->reduction_, decode->part_);
+        std::optional<Image> image =
+            codec.decode_picture_part(picture, decode->reduction_, decode->part_, &decode->dropped_);
         {
             std::lock_guard lock(decode->mutex_);
             decode->image_ = std::move(image);

@@ -1,6 +1,7 @@
 // Work done in the background, behind what the user sees.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -23,8 +24,8 @@ void give_way_to_the_ui();
 
 // A part of a picture (all of it when empty) decoded at 1/reduction on a thread of its own, which
 // gives way to the user interface. Whoever started it takes the decode on their own thread once
-// it is done; one dropped unfinished is dropped with its decode when that comes. The codec
-// outlives it.
+// it is done, or drops it: a JPEG's decode then ends at its next row. The codec outlives the
+// thread: whoever drops a decode waits for it to end before the codec may go.
 class BackgroundDecode {
 public:
     // Starts the decode; done is called on the decoding thread when it is over.
@@ -38,6 +39,8 @@ public:
     bool done();
     // The decode, once done; nullopt while it runs or when the picture did not decode. Taken once.
     std::optional<Image> take();
+    // Nobody will take it: its decode may end early, with nothing.
+    void drop() { dropped_.store(true, std::memory_order_relaxed); }
 
     BackgroundDecode(int reduction, Bounds part) : reduction_(reduction), part_(part) {}
 
@@ -47,6 +50,7 @@ private:
     std::mutex mutex_;
     std::condition_variable finished_;
     bool done_ = false;
+    std::atomic<bool> dropped_{false};
     std::optional<Image> image_;
 };
 

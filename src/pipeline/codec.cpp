@@ -21,11 +21,16 @@ std::optional<PixelSize> Codec::measure_picture(const Picture& picture) {
     return measure_bytes(picture.encoded());
 }
 
-std::optional<Image> Codec::decode_picture_part(const Picture& picture, int reduction, const Bounds& part) {
+std::optional<Image> Codec::decode_picture_part(const Picture& picture, int reduction, const Bounds& part,
+                                               const std::atomic<bool>* dropped) {
     const Picture::JpegFile* jpeg = picture.jpeg_file();
-    if (!jpeg) return decode_part(picture.encoded(), reduction, part);
-    if (jpeg->file->written_since(jpeg->stamp)) return std::nullopt;
-    return jpeg::decode_file_part(*jpeg->file, reduction, part);
+    if (jpeg) {
+        if (jpeg->file->written_since(jpeg->stamp)) return std::nullopt;
+        return jpeg::decode_file_part(*jpeg->file, reduction, part, dropped);
+    }
+    const std::string_view bytes = picture.encoded();
+    if (jpeg::is_jpeg(bytes)) return jpeg::decode_part(bytes, reduction, part, dropped);
+    return decode_part(bytes, reduction, part);
 }
 
 bool Codec::picture_top_decodes_alone(const Picture& picture) {

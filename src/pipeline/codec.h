@@ -1,6 +1,7 @@
 // Picture decoding and scaling: a service of the platform (Qt's readers here, WIC on Windows).
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,9 @@ public:
     // The same for a picture, whatever holds its bytes: a JPEG file is read as it is decoded, and
     // one written to since it was opened decodes to nothing rather than to another picture.
     std::optional<PixelSize> measure_picture(const Picture& picture);
-    std::optional<Image> decode_picture_part(const Picture& picture, int reduction, const Bounds& part);
+    // A JPEG's decode ends early, with nullopt, once dropped is set; other formats decode whole.
+    std::optional<Image> decode_picture_part(const Picture& picture, int reduction, const Bounds& part,
+                                             const std::atomic<bool>* dropped = nullptr);
     virtual bool picture_top_decodes_alone(const Picture& picture);
 };
 

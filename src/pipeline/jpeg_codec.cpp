@@ -1,6 +1,7 @@
 #include "pipeline/jpeg_codec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -52,7 +53,10 @@ constexpr uint32_t kMissingPixel = 0xFF808080u;
 struct Input {
     std::string_view bytes;  // all of them, or the file's first
     const OpenFile* file = nullptr;
+    const std::atomic<bool>* dropped = nullptr;  // set: nobody waits for the decode any more
 };
+
+bool dropped(const Input& input) { return input.dropped && input.dropped->load(std::memory_order_relaxed); }
 
 // A file as libjpeg's data source, its first bytes given. Past the file's end it gives an
 // end-of-image marker, as libjpeg's own sources do, and the decoder warns that the data ended.
@@ -227,6 +231,10 @@ std::optional<Image> decode_stored(const Input& input, int reduction, const Boun
     const int block_rows = info.max_v_samp_factor * info.min_DCT_scaled_size;
     int rows_after_end = -1;
     for (int y = 0; y < out_height; ++y) {
+        if (dropped(input)) {
+            jpeg_abort_decompress(&info);
+            return std::nullopt;
+        }
         if (decoded_as_read && d.error.data_ended && ++rows_after_end > 2 * block_rows / group + 1) {
             for (; y < out_height; ++y) std::fill_n(out.row(y), out_width, kMissingPixel);
             break;
@@ -311,13 +319,15 @@ std::optional<PixelSize> measure_file(const std::string& path) {
     return file ? measure_file(*file) : std::nullopt;
 }
 
-std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part) {
-    return decode_input({bytes}, reduction, part);
+std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part,
+                                 const std::atomic<bool>* dropped) {
+    return decode_input({bytes, nullptr, dropped}, reduction, part);
 }
 
-std::optional<Image> decode_file_part(const OpenFile& file, int reduction, const Bounds& part) {
+std::optional<Image> decode_file_part(const OpenFile& file, int reduction, const Bounds& part,
+                                      const std::atomic<bool>* dropped) {
     const std::string start = file_start(file);
-    return decode_input({start, &file}, reduction, part);
+    return decode_input({start, &file, dropped}, reduction, part);
 }
 
 bool decodes_top_alone(std::string_view bytes) { return is_jpeg(bytes) && exif_orientation(bytes) == 1; }

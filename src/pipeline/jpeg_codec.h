@@ -5,6 +5,7 @@
 // bounded, and the size asked for is checked before anything is made.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,11 +34,14 @@ std::optional<PixelSize> measure_file(const std::string& path);
 // The part (upright source pixels, cut to the picture; all of it when empty) at 1 / reduction, a
 // power of two: ceil(part / reduction) in each side when the part starts on whole reduced pixels.
 // nullopt when the bytes do not decode or the result would exceed kMostPixelsDecoded. Data that
-// ends early gives what decodes and the rest grey. Safe on any thread.
-std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part);
+// ends early gives what decodes and the rest grey. Safe on any thread. Once dropped is set, the
+// decode ends at its next row with nullopt.
+std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part,
+                                 const std::atomic<bool>* dropped = nullptr);
 // The same from a file, read a block at a time as the decode goes: never held whole, and read
 // no further than the part's last row.
-std::optional<Image> decode_file_part(const OpenFile& file, int reduction, const Bounds& part);
+std::optional<Image> decode_file_part(const OpenFile& file, int reduction, const Bounds& part,
+                                      const std::atomic<bool>* dropped = nullptr);
 
 // A part at the top decodes without the rows below it: the picture is stored upright.
 bool decodes_top_alone(std::string_view bytes);

@@ -99,14 +99,20 @@ const Image& ImageLevels::level_for_size(PixelSize size) {
 PictureBox::PictureBox(Codec& codec, std::function<void()> decoded)
     : codec_(codec), decoded_(std::move(decoded)) {}
 
+PictureBox::~PictureBox() {
+    drop(whole_decode_);
+    drop(detail_decode_);
+    for (const auto& decode : dropped_) decode->wait();
+}
+
 bool PictureBox::set_picture(const Picture& picture, bool animated) {
     if (picture.same_as(picture_) && !picture.empty()) return true;
     picture_ = picture;
     animated_ = animated;
     shown_ = resized_while_shown_ = first_paint_waits_ = false;
     whole_ = detail_ = Decoded{};
-    whole_decode_.reset();
-    detail_decode_.reset();
+    drop(whole_decode_);
+    drop(detail_decode_);
     source_ = {};
     if (const Image* made = picture.image()) {
         // A picture the program made (an effect's result) is there already, whole; the box
@@ -197,7 +203,16 @@ bool PictureBox::prepare_next_steps(const BoxView& view, int value_levels) {
 }
 
 void PictureBox::start(std::optional<Decode>& slot, int reduction, const Bounds& part) {
+    drop(slot);
     slot = Decode{BackgroundDecode::start(codec_, picture_, reduction, part, decoded_)};
+}
+
+void PictureBox::drop(std::optional<Decode>& slot) {
+    std::erase_if(dropped_, [](const auto& decode) { return decode->done(); });
+    if (!slot) return;
+    slot->work->drop();
+    if (!slot->work->done()) dropped_.push_back(std::move(slot->work));
+    slot.reset();
 }
 
 bool PictureBox::arrived(std::optional<Decode>& slot, Decoded& into, const BoxView& view) {

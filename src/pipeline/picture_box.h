@@ -75,6 +75,8 @@ public:
     // decoded is called on a decoding thread when a decode is done: the surface then calls
     // take_decoded() on its own thread.
     PictureBox(Codec& codec, std::function<void()> decoded);
+    // Waits for the decodes it started, dropped ones too: the codec may go with the box.
+    ~PictureBox();
     PictureBox(const PictureBox&) = delete;
     PictureBox& operator=(const PictureBox&) = delete;
 
@@ -131,6 +133,7 @@ private:
     bool plan_part(const BoxView& view, int sharp, bool nothing_shown);
     bool detail_shows(PixelSize box, const Bounds& visible, double margin = 0.0) const;
     void start(std::optional<Decode>& slot, int reduction, const Bounds& part);
+    void drop(std::optional<Decode>& slot);
     bool arrived(std::optional<Decode>& slot, Decoded& into, const BoxView& view);
 
     Codec& codec_;
@@ -145,6 +148,7 @@ private:
     Decoded detail_;
     std::optional<Decode> whole_decode_;
     std::optional<Decode> detail_decode_;
+    std::vector<std::shared_ptr<BackgroundDecode>> dropped_;  // not done when dropped
 };
 
 }  // namespace vellora
