@@ -54,13 +54,13 @@ TEST(PictureBox, ABoxLargerThanTheScreenDecodesThePartOnTheScreenSharpFirstThenT
     b.box.plan(view);
     const auto whole = b.box.whole_on_its_way();
     ASSERT_TRUE(whole);
-    // Kept within twice what the screen shows: a quarter of each side.
-    EXPECT_EQ(whole->reduction, 4);
+    // Kept within half the screen's pixels: an eighth of each side.
+    EXPECT_EQ(whole->reduction, 8);
     b.box.finish_decoding(view);
 
     const BoxDrawing drawing = b.box.drawing(view.box, 0);
     ASSERT_TRUE(drawing.whole && drawing.sharp);
-    EXPECT_EQ(drawing.whole->image->width, 1000);
+    EXPECT_EQ(drawing.whole->image->width, 500);
     EXPECT_EQ(drawing.whole->width, kSource.width) << "stretched over the whole box";
     const Bounds part = b.box.sharp().part;
     EXPECT_EQ(drawing.sharp->image->width, part.width) << "sharp: a pixel of the file for a pixel of the box";

@@ -53,7 +53,7 @@ TEST(PictureLevels, WholePictureIsKeptWithinTheBudget) {
 }
 
 // Beside a sharp part for the screen, the whole picture of a box larger than the screen is kept
-// at about what the screen shows; a box that fits is covered as ever.
+// at no more than half the screen's pixels; a box that fits is covered as ever.
 TEST(PictureLevels, BesideASharpPartTheWholePictureOfABoxLargerThanTheScreenFitsTheScreen) {
     EXPECT_EQ(largest_monitor({{0, 0, 1920, 1080}, {1920, 0, 2560, 1440}, {0, 1080, 1280, 1024}}),
               (PixelSize{2560, 1440}));
@@ -63,13 +63,13 @@ TEST(PictureLevels, BesideASharpPartTheWholePictureOfABoxLargerThanTheScreenFits
         int reduction;
     };
     const Case cases[] = {
-        {"24 MP at its own size: a quarter", {6000, 4000}, {6000, 4000}, {1920, 1080}, 4},
-        {"24 MP at its own size, a 4K screen: half", {6000, 4000}, {6000, 4000}, {3840, 2160}, 2},
+        {"24 MP at its own size: an eighth", {6000, 4000}, {6000, 4000}, {1920, 1080}, 8},
+        {"24 MP at its own size, a 4K screen: a quarter", {6000, 4000}, {6000, 4000}, {3840, 2160}, 4},
         {"24 MP fitted to the screen: covered", {6000, 4000}, {1620, 1080}, {1920, 1080}, 2},
-        {"24 MP a third of its size, wider than the screen", {6000, 4000}, {2000, 1333}, {1920, 1080}, 4},
-        {"4 MP at its own size", {2400, 1700}, {2400, 1700}, {1920, 1080}, 1},
-        {"100 MP at the largest window: an eighth", {12000, 8400}, {8192, 5734}, {1920, 1080}, 8},
-        {"a header's 65500 x 65500 at the largest window", {65500, 65500}, {8192, 8192}, {1920, 1080}, 64},
+        {"24 MP a third of its size, wider than the screen", {6000, 4000}, {2000, 1333}, {1920, 1080}, 8},
+        {"4 MP at its own size: half", {2400, 1700}, {2400, 1700}, {1920, 1080}, 2},
+        {"100 MP at the largest window: a sixteenth", {12000, 8400}, {8192, 5734}, {1920, 1080}, 16},
+        {"a header's 65500 x 65500 at the largest window", {65500, 65500}, {8192, 8192}, {1920, 1080}, 128},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -29,7 +29,7 @@ int reduction_covering(PixelSize source, PixelSize box) {
 
 int64_t whole_budget_beside_parts(PixelSize box, PixelSize screen) {
     if (box.width <= screen.width && box.height <= screen.height) return kWholeLevelBudget;
-    return std::clamp<int64_t>(2 * pixels_of(screen), 1, kWholeLevelBudget);
+    return std::clamp<int64_t>(pixels_of(screen) / 2, 1, kWholeLevelBudget);
 }
 
 PixelSize largest_monitor(const std::vector<Bounds>& monitors) {

@@ -35,8 +35,9 @@ inline constexpr int64_t kWholeLevelBudget = 16'000'000;
 
 // What a box that also decodes the part on the screen sharp apart keeps of the whole picture,
 // on a screen (the largest monitor) of this size. A box larger than the screen can only be seen
-// in part, and that part is decoded sharp: its whole picture is kept at no more than twice what
-// the screen shows. A box that fits is covered, within kWholeLevelBudget.
+// in part, and that part is decoded sharp: its whole picture, drawn only where the user pans or
+// zooms out beyond the sharp part, is kept at no more than half the screen's pixels. A box that
+// fits is covered, within kWholeLevelBudget.
 int64_t whole_budget_beside_parts(PixelSize box, PixelSize screen);
 // The largest of the monitors.
 PixelSize largest_monitor(const std::vector<Bounds>& monitors);
