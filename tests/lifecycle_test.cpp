@@ -294,8 +294,9 @@ TEST(Lifecycle, PopupMenusOfferTheirItems) {
         {PictureWindow, 图片框1,
          {"打开图片", "隐藏图片", "-", "恢复原图", "取消透明", "-", "图像翻转", "水平", "垂直", "对角",
           "去色灰度", "-", "鼠标穿透", "图片避让", "前置后置", "-", "帮助信息", "关闭图片",
-          // then the drawing aids, after the items above
-          "-", "绘画辅助", "网格", "向左旋转", "向右旋转", "锁定位置", "明暗分析"}},
+          // then the drawing aids and timed practice, after the items above
+          "-", "绘画辅助", "网格", "向左旋转", "向右旋转", "锁定位置", "明暗分析", "定时练习", "30 秒", "1 分钟",
+          "2 分钟", "5 分钟", "10 分钟", "课堂", "-", "暂停/继续", "结束练习"}},
     };
     Program p;
     TempDir pictures;

@@ -12,6 +12,7 @@
 #include "aids/drawing_aids.h"
 #include "input/key_codes.h"
 #include "platform/events.h"
+#include "practice/session.h"
 #include "support.h"
 
 namespace vellora::testing {
@@ -43,10 +44,11 @@ struct Folder {
 const int kKeys[] = {kKey0, kKey1, 53, kKey9, kKeySpace, kKeyLeft, kKeyRight, kKeyUp, kKeyDown,
                      kKeyPageUp, kKeyPageDown, kKeyHome, kKeyEnd, kKeyDelete, kKeyInsert, kKeyB,
                      kKeyC, kKeyF, kKeyH, kKeyR, kKeyF1, kKeyF2, kKeyMinus, kKeyNumpadPlus, 81, 27,
-                     kKeyG, kKeyV, kKeyL, kKeyL, kKeyBracketLeft, kKeyBracketRight};
+                     kKeyG, kKeyV, kKeyL, kKeyL, kKeyBracketLeft, kKeyBracketRight, kKeyT, kKeyP};
 const char* const kPictureMenu[] = {"打开图片", "隐藏图片", "恢复原图", "取消透明", "水平", "垂直",
                                     "对角", "去色灰度", "鼠标穿透", "图片避让", "前置后置", "帮助信息",
-                                    "网格", "向左旋转", "向右旋转", "锁定位置", "明暗分析"};
+                                    "网格", "向左旋转", "向右旋转", "锁定位置", "明暗分析",
+                                    "30 秒", "课堂", "暂停/继续", "结束练习"};
 const char* const kMarkerMenu[] = {"显示图片", "解除穿透"};
 
 class RandomRun {
@@ -59,7 +61,7 @@ public:
         const int x = between(-30, 500), y = between(-30, 400);
         const std::optional<Bounds> locked = locked_bounds();
         held_in_place_ = true;
-        switch (between(0, 13)) {
+        switch (between(0, 15)) {
             case 0: case 1: case 2: {
                 const int key = kKeys[between(0, std::size(kKeys) - 1)];
                 log("key " + std::to_string(key) + " mods " + std::to_string(mods));
@@ -96,6 +98,22 @@ public:
                 p_->surface.set_clipboard(pixels ? Clipboard{{}, read_file(folder_.png)} : Clipboard{{file}, {}});
                 p_->surface.key_down(PictureWindow, kKeyV, kCtrl);
                 held_in_place_ = false;
+                break;
+            }
+            case 14: {
+                const int ms = between(0, 40000);
+                log("time passes, ms " + std::to_string(ms));
+                held_in_place_ = !practice_running(p_->s);  // a session shows its next picture
+                p_->surface.run_timers(std::chrono::milliseconds(ms));
+                break;
+            }
+            case 15: {
+                const int thumbnail = between(0, 2);
+                log("review thumbnail " + std::to_string(thumbnail) + " clicked, then Esc");
+                p_->surface.left_down(ReviewWindow, 缩略图[thumbnail], 5, 5);
+                p_->surface.left_up(ReviewWindow, 缩略图[thumbnail], 5, 5);
+                p_->surface.key_down(ReviewWindow, kKeyEscape, 0);
+                held_in_place_ = false;  // it opens its picture
                 break;
             }
             case 7:
@@ -192,11 +210,12 @@ private:
         return key == kKeyLeft || key == kKeyRight || key == kKeyUp || key == kKeyDown ||
                key == kKeyBracketLeft || key == kKeyBracketRight || key == kKeyHome || key == kKeyEnd ||
                key == kKeyDelete || key == kKeyInsert || (key == kKeyR && mods == kCtrl) ||
-               (key == kKeyV && mods == kCtrl) || key == kKeyC || key == 27;
+               (key == kKeyV && mods == kCtrl) || key == kKeyC || key == 27 || (key == kKeyT && mods == 0);
     }
     static bool shows_another_shape(const std::string& item) {
         return item == "打开图片" || item == "向左旋转" || item == "向右旋转" || item == "水平" ||
-               item == "垂直" || item == "对角" || item == "去色灰度" || item == "鼠标穿透";
+               item == "垂直" || item == "对角" || item == "去色灰度" || item == "鼠标穿透" || item == "30 秒" ||
+               item == "课堂";
     }
     static std::string describe(const Bounds& b) {
         return xy(b.left, b.top) + " " + std::to_string(b.width) + "x" + std::to_string(b.height);

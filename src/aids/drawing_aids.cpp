@@ -35,7 +35,7 @@ int next_value_levels(int levels) {
 }
 
 PictureAids aids_of(const AppState& s) {
-    return {static_cast<Grid>(s.grid_kind), s.value_levels};
+    return {static_cast<Grid>(s.grid_kind), s.value_levels, s.countdown, s.countdown_ends};
 }
 
 void show_padlock(AppState& s) {
@@ -44,8 +44,7 @@ void show_padlock(AppState& s) {
     mark.set_visible(1);
     const int shown = ++s.padlock_shows;
     s.rt.after(kPadlockShown, [&s, shown] {
-        if (s.padlock_shows == shown && s.rt.exists(PictureWindow))
-            s.rt.control(PictureWindow, 锁定标记).set_visible(0);
+        if (s.padlock_shows == shown && s.rt.exists(PictureWindow)) show_pause_mark_or_nothing(s);
     });
 }
 }  // namespace
@@ -99,6 +98,13 @@ void restore_unturned_picture(AppState& s) {
     restore_picture(s);
     // A picture turned at its own width keeps that width: the window takes the box's height.
     size_window_to_box(s);
+}
+
+void show_pause_mark_or_nothing(AppState& s) {
+    ControlProps mark = s.rt.control(PictureWindow, 锁定标记);
+    const bool paused = s.practice.running && s.practice.paused;
+    if (paused) mark.set_picture(Picture::from_image(pause_mark(16)));
+    mark.set_visible(paused ? 1 : 0);
 }
 
 void apply_drawing_aids(AppState& s) {

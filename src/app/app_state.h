@@ -1,7 +1,9 @@
 // The one state record every handler reads and writes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,32 @@ struct SavedBounds {
     int32_t top = 0;
     int32_t width = 0;  // 0: nothing saved yet
     int32_t height = 0;
+};
+
+// A timed practice session: the folder's pictures, each shown for its schedule's time.
+struct PracticeSession {
+    struct Drawn {
+        std::string path;
+        std::chrono::milliseconds time{0};
+    };
+    bool running = false;
+    bool paused = false;
+    int schedule = 1;             // the menu's schedule started last (kFirstSchedule at first)
+    size_t schedule_from = 0;     // the position the schedule was chosen at
+    std::vector<std::string> pictures;  // the list the rounds are shuffled from
+    std::vector<std::string> order;     // shown and coming, round after round
+    size_t position = 0;                // order[position] shows
+    std::chrono::milliseconds whole{0};  // the shown picture's time
+    std::chrono::milliseconds left{0};
+    std::chrono::milliseconds ticked_at{0};
+    int marker_shows = -1;  // the thousandths the red dot shows; -1: the plain red dot
+    int generation = 0;     // a tick of an earlier session does nothing
+    std::vector<Drawn> drawn;
+    std::mt19937 random{std::random_device{}()};
+    // The review window: the thumbnail pressed, and where the window was then.
+    int pressed = -1;
+    int pressed_left = 0, pressed_top = 0;
+    std::vector<std::string> reviewed;  // the thumbnails' pictures, in their order
 };
 
 struct AppState {
@@ -56,6 +84,11 @@ struct AppState {
     int32_t padlock_shows = 0;  // counts the padlock's showings, so that only the last one hides it
     int32_t quarter_turns = 0;  // the shown picture turned clockwise from its file; 0 after a load
     Picture unturned_picture;   // the loaded picture as its file has it, while turned
+
+    // Timed practice, and what the picture box shows of it.
+    PracticeSession practice;
+    int32_t countdown = -1;  // thousandths of the time left; -1: no countdown
+    bool countdown_ends = false;
 
     bool last_file_unwritten_told = false;  // said once a run on standard error
 };

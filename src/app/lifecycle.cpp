@@ -7,6 +7,7 @@
 #include "overlay/transparency.h"
 #include "platform/files.h"
 #include "platform/user32.h"
+#include "practice/session.h"
 #include "ui/names.h"
 #include "view/folder.h"
 #include "view/loading.h"
@@ -101,6 +102,7 @@ void on_picture_created(AppState& s) {
     s.click_through = 0;
     if (s.folder_list.empty()) list_folder_after_painted(s);
     apply_drawing_aids(s);
+    show_pause_mark_or_nothing(s);
 }
 
 void on_picture_destroyed(AppState& s) {
@@ -149,6 +151,7 @@ void write_last_file(AppState& s) {
 }
 
 void close_and_exit(AppState& s) {
+    record_practice_on_exit(s);
     write_last_file(s);
     s.rt.exit_program(0);
 }

@@ -6,6 +6,7 @@ namespace vellora {
 inline constexpr int kKeyEnter = 13;
 inline constexpr int kKeyShift = 16;
 inline constexpr int kKeyCtrl = 17;
+inline constexpr int kKeyEscape = 27;
 inline constexpr int kKeySpace = 32;
 inline constexpr int kKeyPageUp = 33;
 inline constexpr int kKeyPageDown = 34;
@@ -26,7 +27,9 @@ inline constexpr int kKeyF = 70;
 inline constexpr int kKeyH = 72;
 inline constexpr int kKeyG = 71;
 inline constexpr int kKeyL = 76;
+inline constexpr int kKeyP = 80;
 inline constexpr int kKeyR = 82;
+inline constexpr int kKeyT = 84;
 inline constexpr int kKeyV = 86;
 inline constexpr int kKeyX = 88;
 inline constexpr int kKeyNumpadPlus = 107;

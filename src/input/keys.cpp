@@ -11,6 +11,7 @@
 #include "overlay/transparency.h"
 #include "platform/events.h"
 #include "platform/text.h"
+#include "practice/session.h"
 #include "ui/names.h"
 #include "view/folder.h"
 #include "view/geometry.h"
@@ -61,6 +62,8 @@ const KeyRow kPictureKeyTable[] = {
     {kKeyV, kKeyV, When::NoModifiers, [](AppState& s, int) { cycle_value_study(s); }},
     {kKeyBracketLeft, kKeyBracketLeft, When::NoModifiers, [](AppState& s, int) { turn_picture(s, -1); }},
     {kKeyBracketRight, kKeyBracketRight, When::NoModifiers, [](AppState& s, int) { turn_picture(s, 1); }},
+    {kKeyT, kKeyT, When::NoModifiers, [](AppState& s, int) { toggle_practice(s); }},
+    {kKeyP, kKeyP, When::NoModifiers, [](AppState& s, int) { toggle_practice_pause(s); }},
 };
 
 bool holds(AppState& s, When when, int modifiers) {
@@ -124,7 +127,9 @@ void show_shortcut_label(AppState& s) {
 void arrow_rule(AppState& s, int key) {
     constexpr int kPanStep = 15;
     ControlProps picture = s.rt.control(PictureWindow, 图片框1);
-    if (picture_fully_shown(s))
+    if (picture_fully_shown(s) && practice_running(s))
+        practice_step(s, key);
+    else if (picture_fully_shown(s))
         step_folder(s, key);
     else if (picture.width() > s.rt.window(PictureWindow).width())
         pan_picture(s, pan_direction(key), kPanStep);

@@ -1,5 +1,6 @@
 #include "pipeline/picture_aids.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pipeline/pixel_rows.h"
@@ -22,6 +23,16 @@ GridLines grid_lines(PictureAids::Grid grid, int width, int height) {
         lines.down.push_back(at(height * static_cast<double>(i) / parts));
     }
     return lines;
+}
+
+std::optional<CountdownBar> countdown_bar(const Bounds& shown, const PictureAids& aids) {
+    if (aids.countdown < 0 || shown.width <= 0 || shown.height < kCountdownBarHeight) return std::nullopt;
+    const int top = shown.top + shown.height - kCountdownBarHeight;
+    const int length = static_cast<int>(static_cast<int64_t>(shown.width) * std::min(aids.countdown, 1000) / 1000);
+    return CountdownBar{{shown.left, top, shown.width, kCountdownBarHeight},
+                        {shown.left, top, length, 1},
+                        {shown.left, top + 1, length, kCountdownBarHeight - 1},
+                        aids.countdown_ends};
 }
 
 uint32_t study_value(uint32_t grey_level, int levels) {

@@ -24,8 +24,8 @@ struct Clipboard {
     std::string png;                 // copied picture data, encoded as PNG; empty when none
 };
 
-enum class WindowId { Marker, Picture, Help, Effects };
-inline constexpr int kWindowCount = 4;
+enum class WindowId { Marker, Picture, Help, Effects, Review };
+inline constexpr int kWindowCount = 5;
 
 enum class MenuId { Marker, Picture };
 

@@ -127,6 +127,12 @@ void WindowProps::set_always_on_top(int v) {
     s->always_on_top = next;
     rt_.surface_.window_changed(id_, WindowChange::AlwaysOnTop);
 }
+void WindowProps::set_background_picture(const Picture& v) {
+    WindowState* s = rt_.live(id_);
+    if (!s || s->background_picture.same_as(v)) return;
+    s->background_picture = v;
+    rt_.surface_.window_changed(id_, WindowChange::Background);
+}
 
 // ---- control properties ----
 
@@ -301,6 +307,7 @@ void Runtime::load_window(WindowId id, bool modal) {
     s->bounds = def.bounds;
     s->visible = def.visible ? 1 : 0;
     s->title = def.title;
+    s->background_picture = def.background_picture;
     s->handle = std::make_unique<NativeWindow>(NativeWindow{this, id});
     for (const ControlDef& cd : def.controls) {
         ControlState c;

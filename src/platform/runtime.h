@@ -43,6 +43,7 @@ struct WindowState {
     Bounds bounds;
     int visible = 0;
     std::string title;
+    Picture background_picture;  // drawn from the top-left corner
     int always_on_top = 1;
     int32_t ex_style = 0;
     uint8_t layered_alpha = 255;
@@ -89,6 +90,7 @@ public:
     void set_visible(int v);
     void set_title(const std::string& v);
     void set_always_on_top(int v);
+    void set_background_picture(const Picture& v);
 
 private:
     Bounds bounds() const;
@@ -235,6 +237,8 @@ public:
     void hold_in_place(WindowId id, bool held);
     // Runs task once, after the delay, from the event loop.
     void after(std::chrono::milliseconds delay, std::function<void()> task) { surface_.call_later(delay, std::move(task)); }
+    // The clock after() runs on.
+    std::chrono::milliseconds now() const { return surface_.now(); }
     // A handler is wired to the event on the window itself.
     bool listens(WindowId id, Event event) const { return handlers_.count(HandlerKey{id, "", event}) > 0; }
     // The window shows at these bounds although the program did not put it there: the window

@@ -14,7 +14,7 @@ namespace vellora {
 
 class Runtime;
 
-enum class WindowChange { Geometry, Visible, Title, AlwaysOnTop, Style };
+enum class WindowChange { Geometry, Visible, Title, AlwaysOnTop, Style, Background };
 enum class ControlChange { Geometry, Visible, Text, Picture, Aids };
 
 class Surface {
@@ -47,6 +47,11 @@ public:
     // paints): work the user need not wait for before seeing the picture.
     virtual void after_painted(WindowId id, std::function<void()> task) = 0;
     virtual void call_later(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+    // The clock call_later's delays run on: steady, from any start.
+    virtual std::chrono::milliseconds now() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
     // The monitors in device pixels, the primary one first.
     virtual std::vector<Bounds> monitors() const = 0;
     // The screen a surface that decodes the part of a picture on the screen sharp apart keeps

@@ -43,6 +43,21 @@ Image marker_background() {
     return image;
 }
 
+Image marker_time_left(int thousandths_left) {
+    constexpr double kPi = 3.14159265358979323846;
+    Image image = marker_background();
+    const double gone = 1.0 - std::clamp(thousandths_left, 0, 1000) / 1000.0;
+    for (int y = 2; y < 13; ++y) {
+        for (int x = 2; x < 13; ++x) {
+            // The angle from twelve o'clock, clockwise, as a share of the whole turn.
+            double turn = std::atan2(x - 7.0, 7.0 - y) / (2 * kPi);
+            if (turn < 0) turn += 1.0;
+            if (turn < gone) image.row(y)[x] = argb(110, 0, 0);
+        }
+    }
+    return image;
+}
+
 Image logo(int size) {
     Image image(size, size);
     const double n = size;
@@ -95,6 +110,19 @@ Image padlock(int size, bool shut) {
             if (body || shackle || right_leg_open) c = shut ? argb(255, 210, 60) : argb(120, 220, 120);
             if (body && std::hypot(u - 0.5, v - 0.64) < 0.06) c = argb(40, 40, 40);  // the keyhole
             image.row(y)[x] = c;
+        }
+    }
+    return image;
+}
+
+Image pause_mark(int size) {
+    Image image(size, size, argb(40, 40, 40));
+    const double n = size;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double u = (x + 0.5) / n, v = (y + 0.5) / n;
+            const bool bar = v > 0.22 && v < 0.78 && ((u > 0.25 && u < 0.42) || (u > 0.58 && u < 0.75));
+            if (bar) image.row(y)[x] = argb(240, 240, 240);
         }
     }
     return image;

@@ -1,5 +1,6 @@
 #include "ui/definitions.h"
 
+#include "practice/schedule.h"
 #include "ui/art.h"
 #include "ui/names.h"
 #include "ui/texts.h"
@@ -12,6 +13,14 @@ constexpr Rgb kYellow{255, 255, 0};
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kPictureGrey{96, 96, 96};
+constexpr Rgb kReviewGrey{112, 112, 112};
+
+constexpr int kReviewMargin = 8;
+constexpr int kReviewThumbnailWidth = 104;
+constexpr int kReviewThumbnailHeight = 78;
+constexpr int kReviewCellHeight = kReviewThumbnailHeight + 16;
+constexpr int kReviewGridTop = 52;
+constexpr int kReviewWidth = kReviewMargin + kReviewColumns * (kReviewThumbnailWidth + kReviewMargin);
 
 ControlDef control(std::string_view name, ControlKind kind, Bounds bounds, bool visible = true) {
     ControlDef c;
@@ -56,7 +65,7 @@ WindowDef picture_window_def() {
         control(快捷键透明标签, ControlKind::TransparentLabel, {0, 8, 343, 359}, false);
     shortcuts.text_colour = kYellow;
     shortcuts.align = Align::Left;
-    shortcuts.text = shortcut_text() + "\r\n" + drawing_aids_line();
+    shortcuts.text = shortcut_text() + "\r\n" + drawing_aids_line() + "\r\n" + practice_line();
 
     ControlDef dialog = control(通用对话框1, ControlKind::OpenDialog, {});
     dialog.dialog_title = kOpenDialogTitle;
@@ -137,6 +146,45 @@ WindowDef effects_window_def() {
     return w;
 }
 
+WindowDef review_window_def() {
+    WindowDef w;
+    w.id = ReviewWindow;
+    w.name = "ReviewWindow";
+    w.bounds = {50, 50, kReviewWidth, review_height(kReviewRows)};
+    w.sized_for_text = true;
+    w.title = "练习回顾";
+    w.background = kReviewGrey;
+    w.in_taskbar = false;
+
+    ControlDef summary = control(回顾总结标签, ControlKind::Label, {kReviewMargin, kReviewMargin, kReviewWidth - 48, 36});
+    summary.text_colour = kWhite;
+    summary.align = Align::Left;
+    ControlDef close = control(回顾关闭按钮, ControlKind::Button, {kReviewWidth - 28, kReviewMargin, 20, 20});
+    close.text = "×";
+    w.controls = {summary, close};
+    for (int i = 0; i < kReviewThumbnails; ++i) {
+        const Bounds cell = review_cell(i);
+        ControlDef thumbnail = control(缩略图[i], ControlKind::PictureBox,
+                                       {cell.left, cell.top, cell.width, kReviewThumbnailHeight}, false);
+        thumbnail.border = true;
+        thumbnail.background = kReviewGrey;
+        ControlDef time = control(用时标签[i], ControlKind::Label,
+                                  {cell.left, cell.top + kReviewThumbnailHeight, cell.width, 16}, false);
+        time.text_colour = kWhite;
+        w.controls.push_back(thumbnail);
+        w.controls.push_back(time);
+    }
+    return w;
+}
+
+Bounds review_cell(int index) {
+    const int column = index % kReviewColumns, row = index / kReviewColumns;
+    return {kReviewMargin + column * (kReviewThumbnailWidth + kReviewMargin),
+            kReviewGridTop + row * (kReviewCellHeight + kReviewMargin), kReviewThumbnailWidth, kReviewCellHeight};
+}
+
+int review_height(int rows) { return kReviewGridTop + rows * (kReviewCellHeight + kReviewMargin); }
+
 MenuDef marker_menu_def() {
     MenuItemDef never_offered = item("鼠标穿透");
     never_offered.visible = false;
@@ -147,6 +195,11 @@ MenuDef marker_menu_def() {
 MenuDef picture_menu_def() {
     MenuItemDef drawing_aids = item("绘画辅助");
     drawing_aids.items = {item("网格"), item("向左旋转"), item("向右旋转"), item("锁定位置"), item("明暗分析")};
+    MenuItemDef practice = item("定时练习");
+    for (const Schedule& schedule : practice_schedules()) practice.items.push_back(item(std::string(schedule.caption).c_str()));
+    practice.items.push_back(separator());
+    practice.items.push_back(item("暂停/继续"));
+    practice.items.push_back(item("结束练习"));
     MenuItemDef flips = item("图像翻转");
     flips.items = {item("水平"), item("垂直"), item("对角")};
     return MenuDef{PictureMenu,
@@ -154,7 +207,7 @@ MenuDef picture_menu_def() {
                    {item("打开图片"), item("隐藏图片"), separator(), item("恢复原图"),
                     item("取消透明"), separator(), flips, item("去色灰度"), separator(),
                     item("鼠标穿透"), item("图片避让"), item("前置后置"), separator(),
-                    item("帮助信息"), item("关闭图片"), separator(), drawing_aids}};
+                    item("帮助信息"), item("关闭图片"), separator(), drawing_aids, practice}};
 }
 
 void define_windows_and_menus(Runtime& rt) {
@@ -162,6 +215,7 @@ void define_windows_and_menus(Runtime& rt) {
     rt.define_window(picture_window_def());
     rt.define_window(help_window_def());
     rt.define_window(effects_window_def());
+    rt.define_window(review_window_def());
     rt.define_menu(marker_menu_def());
     rt.define_menu(picture_menu_def());
 }

@@ -1,4 +1,4 @@
-// The four windows, their controls and the two popup menus, as the runtime builds them.
+// The five windows, their controls and the two popup menus, as the runtime builds them.
 #pragma once
 
 #include "platform/runtime.h"
@@ -13,6 +13,13 @@ WindowDef marker_window_def();
 WindowDef picture_window_def();
 WindowDef help_window_def();
 WindowDef effects_window_def();
+// A practice session's review: its summary, then thumbnails with their times, kReviewColumns
+// across, as many rows as it shows pictures.
+WindowDef review_window_def();
+inline constexpr int kReviewColumns = 6;
+inline constexpr int kReviewRows = 4;
+Bounds review_cell(int index);  // a thumbnail and its time beneath, in the window
+int review_height(int rows);
 MenuDef marker_menu_def();
 MenuDef picture_menu_def();
 

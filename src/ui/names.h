@@ -12,6 +12,7 @@ inline constexpr WindowId MarkerWindow = WindowId::Marker;
 inline constexpr WindowId PictureWindow = WindowId::Picture;
 inline constexpr WindowId HelpWindow = WindowId::Help;
 inline constexpr WindowId EffectsWindow = WindowId::Effects;
+inline constexpr WindowId ReviewWindow = WindowId::Review;
 
 inline constexpr MenuId MarkerMenu = MenuId::Marker;
 inline constexpr MenuId PictureMenu = MenuId::Picture;
@@ -40,5 +41,19 @@ inline constexpr std::string_view 特别鸣谢编辑框 = "特别鸣谢编辑框
 // EffectsWindow
 inline constexpr std::string_view 画板1 = "画板1";
 inline constexpr std::string_view 画板2 = "画板2";
+
+// ReviewWindow: a practice session's pictures, each a thumbnail with its time beneath
+inline constexpr std::string_view 回顾总结标签 = "回顾总结标签";
+inline constexpr std::string_view 回顾关闭按钮 = "回顾关闭按钮";
+inline constexpr int kReviewThumbnails = 24;
+inline constexpr std::string_view 缩略图[kReviewThumbnails] = {
+    "缩略图1",  "缩略图2",  "缩略图3",  "缩略图4",  "缩略图5",  "缩略图6",  "缩略图7",  "缩略图8",
+    "缩略图9",  "缩略图10", "缩略图11", "缩略图12", "缩略图13", "缩略图14", "缩略图15", "缩略图16",
+    "缩略图17", "缩略图18", "缩略图19", "缩略图20", "缩略图21", "缩略图22", "缩略图23", "缩略图24"};
+inline constexpr std::string_view 用时标签[kReviewThumbnails] = {
+    "用时标签1",  "用时标签2",  "用时标签3",  "用时标签4",  "用时标签5",  "用时标签6",
+    "用时标签7",  "用时标签8",  "用时标签9",  "用时标签10", "用时标签11", "用时标签12",
+    "用时标签13", "用时标签14", "用时标签15", "用时标签16", "用时标签17", "用时标签18",
+    "用时标签19", "用时标签20", "用时标签21", "用时标签22", "用时标签23", "用时标签24"};
 
 }  // namespace vellora

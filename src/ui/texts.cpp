@@ -143,6 +143,12 @@ const std::string& drawing_aids_line() {
     return line;
 }
 
+const std::string& practice_line() {
+    static const std::string line =
+        "定时练习：T 开始（上次的时长，初次 1 分钟）或结束；P 暂停、继续；← → 跳到下一张、上一张。";
+    return line;
+}
+
 const std::string& instructions_text() {
     static const std::string text = joined(kInstructionLines);
     return text;

@@ -13,6 +13,7 @@ inline constexpr std::string_view kThanksCaptionOpen = "-                   ç‰¹å
 
 const std::string& shortcut_text();      // the F1 label, 23 lines
 const std::string& drawing_aids_line();  // shown under it: the drawing aids' keys
+const std::string& practice_line();      // and under that: timed practice's keys
 const std::string& instructions_text();  // the help window's instructions, 56 lines
 const std::string& thanks_text();        // the projects Vellora stands on
 const std::string& author_text();        // three lines: maker, forum account, e-mail

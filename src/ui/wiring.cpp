@@ -10,6 +10,8 @@
 #include "overlay/click_through.h"
 #include "overlay/stacking.h"
 #include "overlay/transparency.h"
+#include "practice/schedule.h"
+#include "practice/session.h"
 #include "ui/definitions.h"
 #include "ui/names.h"
 #include "view/geometry.h"
@@ -74,6 +76,10 @@ const EventRow kEventTable[] = {
      [](AppState& s, const EventArgs& e) { on_effects_key_down(s, e.key); }},
     {EffectsWindow, 画板1, Event::MouseMove, plain<run_effect_pass>},
     {EffectsWindow, 画板2, Event::MouseMove, plain<run_effect_pass>},
+
+    {ReviewWindow, kWindowItself, Event::KeyDown,
+     [](AppState& s, const EventArgs& e) { on_review_key_down(s, e.key); }},
+    {ReviewWindow, 回顾关闭按钮, Event::Clicked, plain<close_review>},
 };
 
 struct MenuRow {
@@ -105,6 +111,8 @@ const MenuRow kMenuTable[] = {
     {PictureMenu, "向右旋转", [](AppState& s) { turn_picture(s, 1); }},
     {PictureMenu, "锁定位置", toggle_lock},
     {PictureMenu, "明暗分析", cycle_value_study},
+    {PictureMenu, "暂停/继续", toggle_practice_pause},
+    {PictureMenu, "结束练习", end_practice},
 };
 
 }  // namespace
@@ -116,6 +124,13 @@ void build_program(AppState& s) {
                 [&s, handler = row.handler](const EventArgs& e) { handler(s, e); });
     for (const MenuRow& row : kMenuTable)
         s.rt.on_menu(row.menu, row.caption, [&s, handler = row.handler] { handler(s); });
+    // One item a schedule, one pair of events a thumbnail.
+    for (int i = 0; i < static_cast<int>(practice_schedules().size()); ++i)
+        s.rt.on_menu(PictureMenu, practice_schedules()[static_cast<size_t>(i)].caption, [&s, i] { start_practice(s, i); });
+    for (int i = 0; i < kReviewThumbnails; ++i) {
+        s.rt.on(ReviewWindow, 缩略图[i], Event::LeftDown, [&s, i](const EventArgs&) { on_thumbnail_down(s, i); });
+        s.rt.on(ReviewWindow, 缩略图[i], Event::LeftUp, [&s, i](const EventArgs&) { on_thumbnail_up(s, i); });
+    }
     // Logging out, a signal or a lost display end the program as closing the picture does.
     s.rt.set_session_end([&s] { close_and_exit(s); });
 }

@@ -179,12 +179,15 @@ void MemorySurface::call_later(std::chrono::milliseconds delay, std::function<vo
 }
 
 void MemorySurface::run_timers(std::chrono::milliseconds elapsed) {
-    clock_ += elapsed;
-    while (!timers_.empty() && timers_.begin()->first <= clock_) {
+    const std::chrono::milliseconds until = clock_ + elapsed;
+    // Each at its time, as a real clock would run it; what it starts runs too when it is due.
+    while (!timers_.empty() && timers_.begin()->first <= until) {
+        clock_ = std::max(clock_, timers_.begin()->first);
         std::function<void()> task = std::move(timers_.begin()->second);
         timers_.erase(timers_.begin());
         task();
     }
+    clock_ = until;
 }
 
 void MemorySurface::paint() {

@@ -84,6 +84,7 @@ public:
     // Held until run_timers(), which runs those due within the time given, oldest first.
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
     void run_timers(std::chrono::milliseconds elapsed);
+    std::chrono::milliseconds now() const override { return clock_; }
     void set_clipboard(Clipboard content) { clipboard_ = std::move(content); }
     // Runs what waits for a paint, and has each picture box decode what it would show.
     void paint();

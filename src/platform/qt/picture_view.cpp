@@ -38,6 +38,13 @@ void draw_grid(QPainter& painter, PictureAids::Grid grid, QSize box) {
     }
 }
 
+// The time left of a practice picture: a dark bar, red in its last seconds, under a light line.
+void draw_countdown(QPainter& painter, const std::optional<CountdownBar>& bar) {
+    if (!bar) return;
+    const auto rect = [](const Bounds& b) { return QRect(b.left, b.top, b.width, b.height); };
+    painter.fillRect(rect(bar->light), QColor(255, 255, 255));
+    painter.fillRect(rect(bar->dark), bar->ends ? QColor(220, 30, 30) : QColor(20, 20, 20));
+}
 }  // namespace
 
 void draw_stretched(QPainter& painter, const DrawnImage& drawn) {
@@ -162,8 +169,15 @@ void PictureView::finish_decoding() {
 
 void PictureView::set_aids(const PictureAids& aids) {
     if (aids == aids_) return;
+    const bool countdown_alone = aids.same_beside_countdown(aids_);
     aids_ = aids;
-    redraw_all();
+    if (!countdown_alone) {
+        redraw_all();
+        return;
+    }
+    // A countdown's step: its strip alone is drawn anew.
+    const Bounds shown = visible_in_box();
+    update(QRect(shown.left, shown.top + shown.height - kCountdownBarHeight, shown.width, kCountdownBarHeight));
 }
 
 void PictureView::after_next_paint(std::function<void()> task) {
@@ -229,7 +243,10 @@ void PictureView::paintEvent(QPaintEvent* event) {
         painter.setClipRegion(area);
         if (drawing.sharp) draw_stretched(painter, *drawing.sharp);
     }
-    if (!drawing_all_) draw_grid(painter, aids_.grid, size());
+    if (!drawing_all_) {
+        draw_grid(painter, aids_.grid, size());
+        draw_countdown(painter, countdown_bar(visible_in_box(), aids_));
+    }
     if (border_) {
         painter.setPen(Qt::black);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -123,9 +123,13 @@ public:
     TopWindow(const WindowState& s, Codec& codec, std::function<void()> on_close, DropHandler on_drop)
         : on_close_(std::move(on_close)), on_drop_(std::move(on_drop)) {
         if (s.def->background) background_ = qcolor(*s.def->background);
-        if (const Image* image = codec.decode(s.def->background_picture))
-            background_picture_ = qimage_view(*image).copy();
+        set_background_picture(s.background_picture, codec);
         setAcceptDrops(static_cast<bool>(on_drop_));
+    }
+    void set_background_picture(const Picture& picture, Codec& codec) {
+        const Image* image = codec.decode(picture);
+        background_picture_ = image ? qimage_view(*image).copy() : QImage();
+        update();
     }
 
 protected:
@@ -426,6 +430,9 @@ void QtSurface::window_changed(WindowId id, WindowChange change) {
             break;
         case WindowChange::Style:
             apply_x_state(id);
+            break;
+        case WindowChange::Background:
+            static_cast<TopWindow*>(w)->set_background_picture(s.background_picture, codec_);
             break;
     }
 }

@@ -445,6 +445,7 @@ void Win32Surface::window_changed(WindowId id, WindowChange change) {
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             break;
         case WindowChange::Style: break;  // the system's own style calls already did it
+        case WindowChange::Background: InvalidateRect(hwnd, nullptr, FALSE); break;
     }
 }
 
@@ -478,6 +479,20 @@ void Win32Surface::control_changed(WindowId id, size_t index, ControlChange chan
         return;
     }
     if (change == ControlChange::Picture && c.def->kind == ControlKind::PictureBox) set_picture(id, index);
+    if (change == ControlChange::Aids && index < l.pictures.size()) {
+        PictureAids& shown = l.pictures[index].aids;
+        const bool countdown_alone = c.aids.same_beside_countdown(shown);
+        shown = c.aids;
+        if (countdown_alone) {
+            // A countdown's step: its strip alone is drawn anew.
+            const RECT box = control_rect(id, index);
+            const Bounds seen = box_view(id, index).visible;
+            const RECT strip{box.left + seen.left, box.top + seen.top + seen.height - kCountdownBarHeight,
+                             box.left + seen.left + seen.width, box.top + seen.top + seen.height};
+            InvalidateRect(l.hwnd, &strip, FALSE);
+            return;
+        }
+    }
     InvalidateRect(l.hwnd, nullptr, FALSE);
 }
 
@@ -643,13 +658,25 @@ void draw_grid(HDC dc, const RECT& box, PictureAids::Grid grid) {
         }
     }
 }
+
+// The time left of a practice picture: a dark bar, red in its last seconds, under a light line.
+void draw_countdown(HDC dc, const RECT& box, const std::optional<CountdownBar>& bar) {
+    if (!bar) return;
+    const auto rect = [&](const Bounds& b) {
+        return RECT{box.left + b.left, box.top + b.top, box.left + b.left + b.width, box.top + b.top + b.height};
+    };
+    fill(dc, rect(bar->light), RGB(255, 255, 255));
+    fill(dc, rect(bar->dark), bar->ends ? RGB(220, 30, 30) : RGB(20, 20, 20));
+}
 }  // namespace
 
 // The picture, then the aids over it, unless the window is being taken as a snapshot.
 void Win32Surface::paint_picture_with_aids(WindowId id, size_t index, HDC dc, const RECT& box) {
     const PictureAids& aids = state(id).controls[index].aids;
     paint_picture(id, index, dc, box, snapshotting_ ? 0 : aids.value_levels);
-    if (!snapshotting_) draw_grid(dc, box, aids.grid);
+    if (snapshotting_) return;
+    draw_grid(dc, box, aids.grid);
+    draw_countdown(dc, box, countdown_bar(box_view(id, index).visible, aids));
 }
 
 void Win32Surface::paint(WindowId id, HDC dc) {
@@ -657,7 +684,7 @@ void Win32Surface::paint(WindowId id, HDC dc) {
     const Bounds shown = shown_window(id);
     RECT all{0, 0, shown.width, shown.height};
     fill(dc, all, s.def->background ? colorref(*s.def->background) : kWindowGrey);
-    if (const Image* background = codec_.decode(s.def->background_picture))
+    if (const Image* background = codec_.decode(s.background_picture))
         draw_image(dc, *background, 0, 0, background->width, background->height);
     HFONT old_font = static_cast<HFONT>(SelectObject(dc, font_for(live(id).dpi)));
     SetBkMode(dc, TRANSPARENT);

@@ -62,6 +62,7 @@ private:
         PixelSize drawn_at;
         std::vector<WicCodec::Frame> frames;
         size_t frame = 0;
+        PictureAids aids;  // as last drawn
     };
     struct Live {
         HWND hwnd = nullptr;

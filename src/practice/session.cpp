@@ -1,0 +1,326 @@
+#include "practice/session.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "aids/drawing_aids.h"
+#include "input/key_codes.h"
+#include "overlay/click_through.h"
+#include "platform/files.h"
+#include "practice/schedule.h"
+#include "ui/art.h"
+#include "ui/definitions.h"
+#include "ui/names.h"
+#include "view/folder.h"
+#include "view/loading.h"
+
+namespace vellora {
+
+namespace {
+using std::chrono::milliseconds;
+
+// The countdown moves on this often.
+constexpr milliseconds kTick{100};
+// A tick later than this found a program that did not run meanwhile (the machine slept): that
+// time is not the user's drawing time.
+constexpr milliseconds kLongestTick{2000};
+// The bar's warning colour, for the last seconds.
+constexpr milliseconds kEnding{5000};
+// A picture skipped sooner than this was not drawn.
+constexpr milliseconds kLeastDrawn{1000};
+constexpr const char* kHistoryName = "练习记录.txt";
+
+const Schedule& schedule_of(const PracticeSession& p) {
+    return practice_schedules()[static_cast<size_t>(p.schedule)];
+}
+
+// The shown position's time by the schedule, counted from where it was chosen.
+std::optional<milliseconds> time_of_position(const PracticeSession& p) {
+    if (const auto time = time_at(schedule_of(p), p.position - p.schedule_from)) return milliseconds(*time);
+    return std::nullopt;
+}
+
+// Rounds added until the order reaches the position, each beginning with another picture than
+// the one before it.
+void grow_order(AppState& s, size_t position) {
+    PracticeSession& p = s.practice;
+    while (position >= p.order.size() && !p.pictures.empty()) {
+        const std::vector<std::string> round =
+            shuffled_round(p.pictures, p.order.empty() ? s.current_path : p.order.back(), p.random);
+        p.order.insert(p.order.end(), round.begin(), round.end());
+    }
+}
+
+void read_next_ahead(AppState& s) {
+    PracticeSession& p = s.practice;
+    if (!p.running) return;
+    grow_order(s, p.position + 1);
+    if (p.position + 1 < p.order.size() && p.order[p.position + 1] != s.current_path)
+        s.rt.read_ahead({p.order[p.position + 1]}, s.fit_width, PictureWindow);
+}
+
+// As an arrow step shows a picture; nothing changed when it does not show.
+bool show_session_picture(AppState& s, const std::string& path) {
+    const std::string was_path = s.current_path;
+    const int32_t was_index = s.folder_index;
+    s.current_path = path;
+    find_folder_index(s);  // arrow steps after the session go on from here
+    if (file_exists(path) && load_current_picture(s)) {
+        s.rt.after_painted(PictureWindow, [&s] { read_next_ahead(s); });
+        return true;
+    }
+    s.current_path = was_path;
+    s.folder_index = was_index;
+    return false;
+}
+
+// Shows the picture at the position; one gone or no picture any more leaves the session, and
+// the next takes its place. False when no picture of the session shows.
+bool show_at_position(AppState& s) {
+    PracticeSession& p = s.practice;
+    for (;;) {
+        grow_order(s, p.position);
+        if (p.position >= p.order.size()) return false;
+        const std::string path = p.order[p.position];
+        if (show_session_picture(s, path)) return true;
+        std::erase(p.pictures, path);
+        p.order.erase(std::remove(p.order.begin() + static_cast<std::ptrdiff_t>(p.position), p.order.end(), path),
+                      p.order.end());
+    }
+}
+
+void show_time_left(AppState& s) {
+    PracticeSession& p = s.practice;
+    const int thousandths =
+        p.whole.count() > 0 ? static_cast<int>(std::clamp<long long>(p.left.count() * 1000 / p.whole.count(), 0, 1000))
+                            : 0;
+    s.countdown = thousandths;
+    s.countdown_ends = p.left <= kEnding;
+    apply_drawing_aids(s);
+    // The red dot shows the time while it stands for the picture; redrawn as a percent goes.
+    if (s.rt.window(MarkerWindow).visible() && thousandths / 10 != p.marker_shows) {
+        p.marker_shows = thousandths / 10;
+        s.rt.window(MarkerWindow).set_background_picture(Picture::from_image(marker_time_left(thousandths)));
+    }
+}
+
+void begin_picture(AppState& s) {
+    PracticeSession& p = s.practice;
+    p.whole = time_of_position(p).value_or(milliseconds(0));
+    p.left = p.whole;
+    p.ticked_at = s.rt.now();
+    show_time_left(s);
+}
+
+void record_drawn(AppState& s) {
+    PracticeSession& p = s.practice;
+    const milliseconds spent = p.whole - std::max(p.left, milliseconds(0));
+    if (spent >= kLeastDrawn) p.drawn.push_back({s.current_path, spent});
+    p.whole = std::max(p.left, milliseconds(0));  // taken: nothing more spent on it
+}
+
+std::tm local_time_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return local;
+}
+
+std::string history_path(const AppState& s) {
+    return s.rt.config_dir().empty() ? std::string() : s.rt.config_dir() + kPathSeparator + kHistoryName;
+}
+
+// The session's line, after those of the sessions before.
+void add_to_history(AppState& s) {
+    const PracticeSession& p = s.practice;
+    const std::string path = history_path(s);
+    if (p.drawn.empty() || path.empty()) return;
+    milliseconds drawn{0};
+    for (const auto& d : p.drawn) drawn += d.time;
+    make_folders(s.rt.config_dir());
+    const std::string line = history_line(local_time_now(), schedule_of(p).caption, static_cast<int>(p.drawn.size()), drawn);
+    write_file_text(path, read_file_text(path) + line + "\n");
+}
+
+std::string minutes_text(double minutes) {
+    const long long tenths = static_cast<long long>(minutes * 10 + 0.5);
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+}
+
+void open_review(AppState& s) {
+    PracticeSession& p = s.practice;
+    if (p.drawn.empty()) return;
+    if (s.rt.exists(ReviewWindow)) s.rt.destroy_window(ReviewWindow);
+    s.rt.load_window(ReviewWindow, false);
+    // The last pictures drawn, as many as it has thumbnails for, in the order drawn.
+    const size_t shown = std::min(p.drawn.size(), static_cast<size_t>(kReviewThumbnails));
+    const size_t first = p.drawn.size() - shown;
+    p.reviewed.clear();
+    milliseconds drawn{0};
+    for (const auto& d : p.drawn) drawn += d.time;
+    for (size_t i = 0; i < shown; ++i) {
+        const PracticeSession::Drawn& d = p.drawn[first + i];
+        p.reviewed.push_back(d.path);
+        ControlProps thumbnail = s.rt.control(ReviewWindow, 缩略图[i]);
+        thumbnail.set_picture(s.rt.read_picture_file(d.path));
+        thumbnail.set_visible(1);
+        ControlProps time = s.rt.control(ReviewWindow, 用时标签[i]);
+        time.set_title(minutes_and_seconds(d.time));
+        time.set_visible(1);
+    }
+    const PracticeTotals totals = practice_totals(read_file_text(history_path(s)), local_time_now());
+    std::string summary = "本次练习（" + std::string(schedule_of(p).caption) + "）：" + std::to_string(p.drawn.size()) +
+                          " 张，" + minutes_text(static_cast<double>(drawn.count()) / 60000.0) + " 分钟";
+    if (shown < p.drawn.size()) summary += "，下面是最后 " + std::to_string(shown) + " 张";
+    summary += "\r\n今天共 " + minutes_text(totals.today_minutes) + " 分钟，本周共 " +
+               minutes_text(totals.week_minutes) + " 分钟";
+    s.rt.control(ReviewWindow, 回顾总结标签).set_title(summary);
+    const int rows = static_cast<int>((shown + kReviewColumns - 1) / kReviewColumns);
+    WindowProps review = s.rt.window(ReviewWindow);
+    review.set_height(review_height(rows));
+    const Bounds monitor = s.rt.monitor_of(PictureWindow);
+    review.set_left(monitor.left + std::max((monitor.width - review.width()) / 2, 0));
+    review.set_top(monitor.top + std::max((monitor.height - review.height()) / 2, 0));
+}
+
+void stop_session(AppState& s) {
+    PracticeSession& p = s.practice;
+    record_drawn(s);
+    p.running = false;
+    p.paused = false;
+    ++p.generation;
+    s.countdown = -1;
+    s.countdown_ends = false;
+    apply_drawing_aids(s);
+    show_pause_mark_or_nothing(s);
+    if (p.marker_shows != -1) {
+        p.marker_shows = -1;
+        s.rt.window(MarkerWindow).set_background_picture(Picture::from_image(marker_background()));
+    }
+}
+
+// The shown picture's time is over, or the user skipped it: the one at the position now.
+void move_to_position(AppState& s, size_t position) {
+    PracticeSession& p = s.practice;
+    record_drawn(s);
+    p.position = position;
+    if (p.position < p.schedule_from) p.schedule_from = p.position;
+    if (!time_of_position(p) || !show_at_position(s)) {
+        end_practice(s);
+        return;
+    }
+    begin_picture(s);
+}
+
+void tick(AppState& s, int generation) {
+    PracticeSession& p = s.practice;
+    if (!p.running || generation != p.generation) return;
+    const milliseconds now = s.rt.now();
+    milliseconds elapsed = now - p.ticked_at;
+    p.ticked_at = now;
+    if (elapsed > kLongestTick || elapsed < milliseconds(0)) elapsed = kTick;
+    if (!p.paused) p.left -= elapsed;
+    if (p.left <= milliseconds(0)) {
+        move_to_position(s, p.position + 1);
+        if (!p.running) return;
+    } else {
+        show_time_left(s);
+    }
+    s.rt.after(kTick, [&s, generation] { tick(s, generation); });
+}
+}  // namespace
+
+bool practice_running(const AppState& s) { return s.practice.running; }
+
+void start_practice(AppState& s, int schedule) {
+    PracticeSession& p = s.practice;
+    if (schedule < 0 || schedule >= static_cast<int>(practice_schedules().size())) return;
+    if (s.loaded_picture.empty() || s.current_path.empty() || !s.rt.exists(PictureWindow)) return;
+    p.schedule = schedule;
+    if (p.running) {
+        p.schedule_from = p.position;
+        begin_picture(s);
+        return;
+    }
+    list_folder_if_pending(s);
+    p.pictures = s.folder_list.empty() ? std::vector<std::string>{s.current_path} : s.folder_list;
+    p.order.clear();
+    p.position = 0;
+    p.schedule_from = 0;
+    p.drawn.clear();
+    p.paused = false;
+    if (!show_at_position(s)) return;  // none of its pictures shows: the window stays as it is
+    p.running = true;
+    const int generation = ++p.generation;
+    begin_picture(s);
+    s.rt.after(kTick, [&s, generation] { tick(s, generation); });
+}
+
+void toggle_practice(AppState& s) {
+    if (s.practice.running)
+        end_practice(s);
+    else
+        start_practice(s, s.practice.schedule);
+}
+
+void toggle_practice_pause(AppState& s) {
+    PracticeSession& p = s.practice;
+    if (!p.running) return;
+    p.paused = !p.paused;
+    show_pause_mark_or_nothing(s);
+}
+
+void end_practice(AppState& s) {
+    if (!s.practice.running) return;
+    stop_session(s);
+    add_to_history(s);
+    open_review(s);
+}
+
+void practice_step(AppState& s, int key) {
+    PracticeSession& p = s.practice;
+    if (key == kKeyRight) {
+        move_to_position(s, p.position + 1);
+    } else if (key == kKeyLeft) {
+        if (p.position == 0)
+            begin_picture(s);
+        else
+            move_to_position(s, p.position - 1);
+    }
+}
+
+void record_practice_on_exit(AppState& s) {
+    if (!s.practice.running) return;
+    stop_session(s);
+    add_to_history(s);
+}
+
+void on_review_key_down(AppState& s, int key) {
+    if (key == kKeyEscape) close_review(s);
+}
+
+void close_review(AppState& s) { s.rt.destroy_window(ReviewWindow); }
+
+void on_thumbnail_down(AppState& s, int index) {
+    PracticeSession& p = s.practice;
+    WindowProps review = s.rt.window(ReviewWindow);
+    p.pressed = index;
+    p.pressed_left = review.left();
+    p.pressed_top = review.top();
+}
+
+void on_thumbnail_up(AppState& s, int index) {
+    PracticeSession& p = s.practice;
+    WindowProps review = s.rt.window(ReviewWindow);
+    const bool clicked = p.pressed == index && review.left() == p.pressed_left && review.top() == p.pressed_top;
+    p.pressed = -1;
+    if (!clicked || index < 0 || static_cast<size_t>(index) >= p.reviewed.size()) return;
+    if (!show_chosen_picture(s, p.reviewed[static_cast<size_t>(index)])) return;
+    if (s.click_through == 0 && !s.rt.window(PictureWindow).visible()) show_picture(s);
+}
+
+}  // namespace vellora
