@@ -8,6 +8,7 @@ import time
 import unittest
 
 from harness import DesktopTestCase, LAST_FILE, wait_until
+from test_practice import HEIGHT, WIDTH, assert_session_runs_and_reviews, choose_30_seconds, solid_pictures
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WIN_BUILD = os.environ.get("VELLORA_WIN_BUILD", os.path.join(HERE, "..", "build-win"))
@@ -209,6 +210,14 @@ class WindowsBuild(WinePrefixCase):
         self.desktop.screenshot("wine-red-dot-menu")
         self.desktop.key("Down", "Down", "Down", "Return")
         self.assertEqual(program.process.wait(timeout=20), 0)
+
+    def test_a_30_second_session_moves_on_by_itself_and_ends_in_a_review(self):
+        folder = tempfile.mkdtemp(prefix="practice-", dir=self.pictures)
+        solid_pictures(folder)
+        _, window = self.start(WIDTH, HEIGHT, path=os.path.join(folder, "red.jpg"))
+        self.focus(window)
+        choose_30_seconds(self.desktop, (50 + WIDTH // 2, 50 + HEIGHT // 2), menu_shown=lambda: time.sleep(1.0))
+        assert_session_runs_and_reviews(self, "red.jpg")
 
     def test_help_window_shows_the_chinese_texts(self):
         program, window = self.start(300, 200)

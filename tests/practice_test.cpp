@@ -5,6 +5,7 @@
 #include <set>
 
 #include "input/key_codes.h"
+#include "pipeline/picture_aids.h"
 #include "practice/schedule.h"
 #include "practice/session.h"
 #include "support.h"
@@ -68,6 +69,32 @@ TEST(PracticeHistory, TotalsCountTodayAndTheWeekFromMonday) {
     EXPECT_DOUBLE_EQ(totals.week_minutes, 42.5) << "Monday on; Sunday was last week, Thursday is to come";
     EXPECT_DOUBLE_EQ(practice_totals(history, day(2027, 1, 3)).week_minutes, 10.0) << "a Sunday ends its week";
     EXPECT_EQ(minutes_and_seconds(milliseconds(125'400)), "2:05");
+}
+
+// The bar lies along the bottom of what shows of the box, as long as the time left is of the whole.
+TEST(PracticeCountdown, TheBarShrinksAlongTheBottomOfWhatShows) {
+    struct Case {
+        Bounds shown;
+        int countdown;
+        std::optional<Bounds> dark;
+    };
+    const Case cases[] = {
+        {{0, 0, 300, 200}, 1000, Bounds{0, 196, 300, 4}},
+        {{0, 0, 300, 200}, 500, Bounds{0, 196, 150, 4}},
+        {{0, 0, 300, 200}, 0, Bounds{0, 196, 0, 4}},
+        {{25, 40, 300, 200}, 250, Bounds{25, 236, 75, 4}},  // a magnified box: the window's bottom
+        {{0, 0, 300, 200}, -1, std::nullopt},               // no session
+        {{0, 0, 300, 4}, 500, std::nullopt},                // no room for it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.countdown);
+        const std::optional<CountdownBar> bar = countdown_bar(c.shown, {.countdown = c.countdown});
+        ASSERT_EQ(bar.has_value(), c.dark.has_value());
+        if (!bar) continue;
+        EXPECT_EQ(bar->dark, *c.dark);
+        EXPECT_EQ(bar->light, (Bounds{c.dark->left, c.dark->top - 1, c.dark->width, 1})) << "light above dark";
+        EXPECT_EQ(bar->strip, (Bounds{c.shown.left, c.dark->top - 1, c.shown.width, kCountdownBarHeight}));
+    }
 }
 
 // The program started on a.jpg in a folder of three pictures of distinct sizes.
@@ -173,6 +200,13 @@ TEST(PracticeSession, EndsByTTheMenuAndItsScheduleWithAReview) {
         for (int i = 0; i < kReviewThumbnails; ++i)
             EXPECT_EQ(t.p.rt.control(ReviewWindow, 缩略图[i]).visible(), i < 3 ? 1 : 0) << i;
         EXPECT_EQ(t.p.rt.control(ReviewWindow, 用时标签[0]).title(), "0:30");
+        for (int i = 0; i < 3; ++i) {  // each at its picture's proportions
+            const ControlProps thumbnail = t.p.rt.control(ReviewWindow, 缩略图[i]);
+            const std::string& path = t.p.s.practice.reviewed[static_cast<size_t>(i)];
+            const double aspect = double(t.p.rt.picture_file_width(path)) / t.p.rt.picture_file_height(path);
+            EXPECT_NEAR(double(thumbnail.width()) / thumbnail.height(), aspect, 0.03) << path;
+            EXPECT_TRUE(thumbnail.width() == 104 || thumbnail.height() == 78);
+        }
         EXPECT_EQ(t.p.rt.control(ReviewWindow, 用时标签[2]).title(), "0:05");
         const std::string history = t.history();
         EXPECT_NE(history.find("\t30 秒\t3\t1.1\n"), std::string::npos) << history;

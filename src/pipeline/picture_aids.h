@@ -39,7 +39,7 @@ GridLines grid_lines(PictureAids::Grid grid, int width, int height);
 // The countdown bar along the bottom of the part of the box that shows (box coordinates): a dark
 // band, as long as the time left is of the whole time, with a light line above it so that it
 // reads on any picture. The strip is where it can lie at all, for drawing it anew alone.
-inline constexpr int kCountdownBarHeight = 4;
+inline constexpr int kCountdownBarHeight = 5;
 struct CountdownBar {
     Bounds strip;  // the whole width it shrinks from
     Bounds light;  // the light line: the bar's top row

@@ -1,6 +1,7 @@
 #include "practice/session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "aids/drawing_aids.h"
@@ -146,9 +147,28 @@ void add_to_history(AppState& s) {
     write_file_text(path, read_file_text(path) + line + "\n");
 }
 
+// Minutes to a tenth, without a tenth when it is 0: "12", "1.5".
 std::string minutes_text(double minutes) {
     const long long tenths = static_cast<long long>(minutes * 10 + 0.5);
-    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+    char text[32];
+    if (tenths % 10 == 0)
+        std::snprintf(text, sizeof text, "%lld", tenths / 10);
+    else
+        std::snprintf(text, sizeof text, "%lld.%lld", tenths / 10, tenths % 10);
+    return text;
+}
+
+// The thumbnail at its picture's proportions, as large as its cell allows, centred over its time.
+void fit_thumbnail(ControlProps& thumbnail, const Bounds& cell, int width, int height) {
+    const int room_width = cell.width, room_height = thumbnail.height();
+    if (width <= 0 || height <= 0) return;
+    const bool wide = static_cast<int64_t>(width) * room_height >= static_cast<int64_t>(height) * room_width;
+    const int w = wide ? room_width : std::max(1, static_cast<int>(static_cast<int64_t>(width) * room_height / height));
+    const int h = wide ? std::max(1, static_cast<int>(static_cast<int64_t>(height) * room_width / width)) : room_height;
+    thumbnail.set_left(cell.left + (room_width - w) / 2);
+    thumbnail.set_top(cell.top + (room_height - h));
+    thumbnail.set_width(w);
+    thumbnail.set_height(h);
 }
 
 void open_review(AppState& s) {
@@ -166,6 +186,8 @@ void open_review(AppState& s) {
         const PracticeSession::Drawn& d = p.drawn[first + i];
         p.reviewed.push_back(d.path);
         ControlProps thumbnail = s.rt.control(ReviewWindow, 缩略图[i]);
+        fit_thumbnail(thumbnail, review_cell(static_cast<int>(i)), s.rt.picture_file_width(d.path),
+                      s.rt.picture_file_height(d.path));
         thumbnail.set_picture(s.rt.read_picture_file(d.path));
         thumbnail.set_visible(1);
         ControlProps time = s.rt.control(ReviewWindow, 用时标签[i]);
