@@ -219,6 +219,19 @@ class WindowsBuild(WinePrefixCase):
         choose_30_seconds(self.desktop, (50 + WIDTH // 2, 50 + HEIGHT // 2), menu_shown=lambda: time.sleep(1.0))
         assert_session_runs_and_reviews(self, "red.jpg")
 
+    def test_a_registered_hot_key_switches_click_through_from_another_window(self):
+        self.window_beneath()
+        _, window = self.start()
+        self.desktop.click(600, 500)  # the window beneath takes the keyboard
+        time.sleep(0.5)
+        self.clicks_beneath()
+        self.desktop.key("ctrl+alt+c")
+        time.sleep(1.0)
+        self.desktop.click(300, 200)
+        wait_until(lambda: any(line.startswith("click") for line in self.clicks_beneath()),
+                   timeout=10, what="the click on the window beneath")
+        self.assertTrue(self.desktop.geometry(window)[4], "the picture still shows")
+
     def test_help_window_shows_the_chinese_texts(self):
         program, window = self.start(300, 200)
         self.focus(window)

@@ -240,7 +240,7 @@ TEST(InstalledCopy, WritableProgramFolderKeepsTheFileBesideTheProgram) {
     Program& p = run.p;
     EXPECT_EQ(exit_code_of([&] { p.surface.press_key(PictureWindow, kKeyX); }), 0);
     EXPECT_EQ(read_file(p.last_file()), run.path);
-    EXPECT_TRUE(fs::is_empty(as_path(p.config_dir.path())));
+    EXPECT_FALSE(fs::exists(as_path(p.config_dir.file("上次文件.txt")))) << "beside the program alone";
 }
 
 // Logging out, a signal or a lost display end the program as closing the picture does: the

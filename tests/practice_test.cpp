@@ -184,10 +184,14 @@ TEST(PracticeSession, ChoosingAnotherTimeMidSessionRestartsThePictureWithIt) {
 }
 
 // Each way a session ends: the history gets its line, and the review its thumbnails.
-TEST(PracticeSession, EndsByTTheMenuAndItsScheduleWithAReview) {
+TEST(PracticeSession, EndsByTTheMenuClosingAndItsScheduleWithAReview) {
     const std::function<void(ThreePictures&)> ends[] = {
         [](ThreePictures& t) { t.p.surface.press_key(PictureWindow, kKeyT); },
         [](ThreePictures& t) { choose_in_picture_menu(t.p, "结束练习"); },
+        [](ThreePictures& t) {
+            t.p.surface.key_down(PictureWindow, kKeyEscape);  // the picture closed, the red dot stays
+            t.wait(milliseconds(0));
+        },
     };
     for (const auto& end : ends) {
         ThreePictures t;
@@ -229,7 +233,7 @@ TEST(PracticeSession, EndsByTTheMenuAndItsScheduleWithAReview) {
     EXPECT_NE(t.history().find("\t课堂\t18\t30.0\n"), std::string::npos) << t.history();
 }
 
-TEST(PracticeSession, ClosingThePictureEndsItIntoTheHistory) {
+TEST(PracticeSession, QuittingEndsItIntoTheHistory) {
     ThreePictures t;
     choose_in_picture_menu(t.p, "1 分钟");
     t.wait(seconds(90));
@@ -250,6 +254,18 @@ TEST(PracticeSession, AThumbnailClickedOpensItsPictureADragDoesNot) {
     t.p.surface.left_up(ReviewWindow, 缩略图[0], 10, 10);
     EXPECT_EQ(t.shown(), drawn);
     EXPECT_EQ(t.p.s.source_width, t.p.rt.picture_file_width(drawn)) << "opened at its own size";
+
+    t.p.surface.press_key(PictureWindow, kKeyT);  // another session, ended by closing the picture
+    t.wait(seconds(31));
+    const std::string first = t.p.s.practice.drawn.front().path;
+    t.p.surface.key_down(PictureWindow, kKeyEscape);
+    t.wait(milliseconds(0));
+    ASSERT_FALSE(t.p.picture_open());
+    t.p.surface.left_down(ReviewWindow, 缩略图[0], 10, 10);
+    t.p.surface.left_up(ReviewWindow, 缩略图[0], 10, 10);
+    ASSERT_TRUE(t.p.picture_open()) << "the picture window made anew for it";
+    EXPECT_EQ(t.shown(), first);
+    EXPECT_FALSE(t.p.marker().visible());
 }
 
 TEST(PracticeSession, FilesThatVanishArePassedOverAndAFolderOfNoneStartsNothing) {
@@ -294,6 +310,7 @@ TEST(PracticeSession, TheRedDotShowsTheTimeLeftWhileClickThrough) {
     EXPECT_EQ(half.at(4, 7), plain.at(4, 7)) << "the half left stays bright";
     EXPECT_EQ(half.at(0, 0), plain.at(0, 0)) << "the frame stays";
     t.p.surface.press_key(MarkerWindow, kKeyC);  // out of click-through: the window is made anew
+    t.wait(milliseconds(0));
     EXPECT_TRUE(practice_running(t.p.s));
     EXPECT_NEAR(t.aids().countdown, 500, 5);
     t.p.surface.press_key(PictureWindow, kKeyT);

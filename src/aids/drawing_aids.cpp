@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/text.h"
+#include "platform/user32.h"
 #include "ui/art.h"
 #include "ui/names.h"
 #include "view/geometry.h"
@@ -35,7 +36,8 @@ int next_value_levels(int levels) {
 }
 
 PictureAids aids_of(const AppState& s) {
-    return {static_cast<Grid>(s.grid_kind), s.value_levels, s.countdown, s.countdown_ends};
+    return {static_cast<Grid>(s.grid_kind), s.value_levels, s.countdown, s.countdown_ends,
+            (s.ex_style & WS_EX_TRANSPARENT) != 0};
 }
 
 void show_padlock(AppState& s) {

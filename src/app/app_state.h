@@ -90,6 +90,12 @@ struct AppState {
     int32_t countdown = -1;  // thousandths of the time left; -1: no countdown
     bool countdown_ends = false;
 
+    // The global shortcuts grabbed: each one's action (GlobalAction) and keys, and the help
+    // window's line about those another program holds.
+    std::vector<int> global_actions;
+    std::vector<Shortcut> global_keys;
+    std::string global_keys_refused;
+
     bool last_file_unwritten_told = false;  // said once a run on standard error
 };
 

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/user32.h"
 #include "practice/session.h"
+#include "shortcuts/global_keys.h"
 #include "ui/names.h"
 #include "view/folder.h"
 #include "view/loading.h"
@@ -65,6 +66,7 @@ void start_program(AppState& s) {
     remove_abandoned_writes(last_file_path(s));
     s.folder_list.clear();
     s.rt.set_exit_routine([&s] { release_state(s); });
+    take_global_shortcuts(s);
     s.rt.load_window(MarkerWindow, false);
 }
 
@@ -107,6 +109,7 @@ void on_picture_created(AppState& s) {
 
 void on_picture_destroyed(AppState& s) {
     s.rt.window(MarkerWindow).set_visible(1);
+    end_practice_if_closed(s);
     write_last_file(s);
     s.picture_window_closed = 1;
     WindowProps window = s.rt.window(PictureWindow);

@@ -17,6 +17,9 @@ void open_help_window(AppState& s) { s.rt.load_window(HelpWindow, false); }
 void on_help_created(AppState& s) {
     s.guide_open = 0;
     s.thanks_open = 0;
+    // Global shortcuts another program holds are told of first.
+    if (!s.global_keys_refused.empty())
+        s.rt.control(HelpWindow, 操作说明编辑框).set_caption(s.global_keys_refused + "\r\n" + instructions_text());
 }
 
 void toggle_guide_panel(AppState& s) {

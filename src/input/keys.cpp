@@ -1,5 +1,8 @@
 #include "input/keys.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "aids/drawing_aids.h"
 #include "app/lifecycle.h"
 #include "effects/effects.h"
@@ -12,6 +15,7 @@
 #include "platform/events.h"
 #include "platform/text.h"
 #include "practice/session.h"
+#include "shortcuts/global_keys.h"
 #include "ui/names.h"
 #include "view/folder.h"
 #include "view/geometry.h"
@@ -100,6 +104,14 @@ void on_picture_key_up(AppState& s, int key) {
     if (key == kKeyF1) s.rt.control(PictureWindow, 快捷键透明标签).set_visible(0);
 }
 
+bool picture_key_has_a_rule(AppState& s, int key, int modifiers) {
+    return std::any_of(std::begin(kPictureKeyTable), std::end(kPictureKeyTable), [&](const KeyRow& row) {
+        return key >= row.first_key && key <= row.last_key && holds(s, row.when, modifiers);
+    });
+}
+
+bool marker_key_has_a_rule(int key) { return key == kKeySpace || key == kKeyC; }
+
 void on_marker_key_down(AppState& s, int key) {
     if (key == kKeySpace) show_picture(s);
     if (key == kKeyC) release_click_through(s);
@@ -119,6 +131,8 @@ void show_info_label(AppState& s) {
 void show_shortcut_label(AppState& s) {
     ControlProps label = s.rt.control(PictureWindow, 快捷键透明标签);
     WindowProps window = s.rt.window(PictureWindow);
+    const std::string global = global_shortcuts_line(s);
+    if (!global.empty()) label.set_title(s.rt.state(PictureWindow)->control(快捷键透明标签)->def->text + "\r\n" + global);
     label.set_visible(1);
     label.set_width(window.width());
     label.set_height(window.height());

@@ -40,6 +40,7 @@ void apply_click_through_style(AppState& s) {
     SetWindowLongA(handle, GWL_EXSTYLE, s.ex_style);
     s.rt.focus_window(MarkerWindow);
     s.rt.window(MarkerWindow).set_visible(1);
+    apply_drawing_aids(s);  // the frame that tells clicks pass through
 }
 
 void enter_click_through(AppState& s) {

@@ -13,17 +13,19 @@ namespace vellora {
 
 // What a picture box adds to the picture it shows, on the screen only (never in a snapshot): a
 // grid of lines tied to the picture, the picture's grey levels reduced to a few values, and the
-// time left of a timed practice picture as a bar along the bottom edge of what shows.
+// time left of a timed practice picture as a bar along the bottom edge of what shows, and a frame
+// while clicks pass through it.
 struct PictureAids {
     enum class Grid { None, Thirds, Fourths, SquaresEightAcross };
     Grid grid = Grid::None;
     int value_levels = 0;         // 0: the picture as it is; else 2, 3 or 5 values
     int countdown = -1;           // thousandths of the time left; -1: no countdown
     bool countdown_ends = false;  // its last seconds: the bar takes its warning colour
+    bool frame = false;           // click-through: a frame in the red dot's colour round what shows
     bool operator==(const PictureAids&) const = default;
     // The same but for the countdown: only its strip needs drawing anew.
     bool same_beside_countdown(const PictureAids& other) const {
-        return grid == other.grid && value_levels == other.value_levels;
+        return grid == other.grid && value_levels == other.value_levels && frame == other.frame;
     }
 };
 

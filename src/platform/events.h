@@ -30,6 +30,16 @@ inline constexpr int kCtrl = 1;
 inline constexpr int kShift = 2;
 inline constexpr int kAlt = 4;
 
+// The Windows key (Super on Linux): a global shortcut's modifier beside the others.
+inline constexpr int kWin = 8;
+
+// A key with the modifiers that must be held, as a global shortcut; key 0 is none.
+struct Shortcut {
+    int key = 0;
+    int modifiers = 0;
+    bool operator==(const Shortcut&) const = default;
+};
+
 struct EventArgs {
     int key = 0;        // Windows virtual-key code
     int modifiers = 0;  // kCtrl + kShift + kAlt

@@ -516,6 +516,10 @@ void Runtime::user_key_down(WindowId id, int key, int modifiers) {
     raise(id, "", Event::KeyDown, {.key = key, .modifiers = modifiers});
 }
 
+void Runtime::user_global_key(size_t index) {
+    if (modal_.empty() && global_key_) global_key_(index);
+}
+
 void Runtime::user_key_up(WindowId id, int key, int modifiers) {
     if (accepts_input(id)) raise(id, "", Event::KeyUp, {.key = key, .modifiers = modifiers});
 }

@@ -151,6 +151,10 @@ public:
     void set_config_dir(std::string dir) { config_dir_ = std::move(dir); }
     // What ends the program when the session ends (log-out, a signal, the display lost).
     void set_session_end(std::function<void()> handler) { session_end_ = std::move(handler); }
+    // Global shortcuts: each press of one reaches handler with its index among those grabbed.
+    void on_global_key(std::function<void(size_t)> handler) { global_key_ = std::move(handler); }
+    // Takes the keys from the whole desktop; the indexes of those another program holds.
+    std::vector<size_t> grab_global_keys(const std::vector<Shortcut>& keys) { return surface_.grab_global_keys(keys); }
 
     // Window operations.
     void load_window(WindowId id, bool modal);
@@ -233,6 +237,8 @@ public:
     void user_wheel(WindowId id, std::string_view control, int delta, int modifiers);
     void user_button_click(WindowId id, std::string_view control);
     void user_drop_files(WindowId id, std::vector<std::string> paths);
+    // A global shortcut, by its index among those grabbed; none while a modal window is open.
+    void user_global_key(size_t index);
     // Whether dragging the window moves it.
     void hold_in_place(WindowId id, bool held);
     // Runs task once, after the delay, from the event loop.
@@ -290,6 +296,7 @@ private:
     std::string config_dir_;
     std::string cache_dir_;
     std::function<void()> session_end_;
+    std::function<void(size_t)> global_key_;
     FileSearch search_;
     std::optional<Drag> drag_;
     std::vector<WindowId> modal_;  // the modal windows open, innermost last

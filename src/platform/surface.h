@@ -9,6 +9,7 @@
 
 #include "pipeline/image.h"
 #include "platform/definitions.h"
+#include "platform/events.h"
 
 namespace vellora {
 
@@ -58,6 +59,11 @@ public:
     // whole pictures to (whole_budget_beside_parts), for the pictures read ahead; none where it
     // keeps whole pictures at the size they are shown.
     virtual std::optional<PixelSize> screen_beside_parts() const { return std::nullopt; }
+
+    // Takes these keys from the whole desktop, whichever program has the keyboard, in place of
+    // those taken before; the surface tells Runtime::user_global_key of each press by its index.
+    // Keys another program holds already are left to it: their indexes are given back.
+    virtual std::vector<size_t> grab_global_keys(const std::vector<Shortcut>& keys) = 0;
 
     // Delivers user events until done() holds.
     virtual void run_until(const std::function<bool()>& done) = 0;

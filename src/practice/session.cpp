@@ -315,14 +315,17 @@ void practice_step(AppState& s, int key) {
     }
 }
 
+void end_practice_if_closed(AppState& s) {
+    // Leaving click-through makes the window anew at once: the session goes on.
+    s.rt.after(milliseconds(0), [&s] {
+        if (!s.rt.exists(PictureWindow)) end_practice(s);
+    });
+}
+
 void record_practice_on_exit(AppState& s) {
     if (!s.practice.running) return;
     stop_session(s);
     add_to_history(s);
-}
-
-void on_review_key_down(AppState& s, int key) {
-    if (key == kKeyEscape) close_review(s);
 }
 
 void close_review(AppState& s) { s.rt.destroy_window(ReviewWindow); }
@@ -341,7 +344,15 @@ void on_thumbnail_up(AppState& s, int index) {
     const bool clicked = p.pressed == index && review.left() == p.pressed_left && review.top() == p.pressed_top;
     p.pressed = -1;
     if (!clicked || index < 0 || static_cast<size_t>(index) >= p.reviewed.size()) return;
-    if (!show_chosen_picture(s, p.reviewed[static_cast<size_t>(index)])) return;
+    const std::string& path = p.reviewed[static_cast<size_t>(index)];
+    if (s.picture_window_closed == 1) {
+        // The picture window made anew shows it.
+        if (!file_exists(path) || read_usable_picture(s, path).empty()) return;
+        s.path_to_open = path;
+        show_picture(s);
+        return;
+    }
+    if (!show_chosen_picture(s, path)) return;
     if (s.click_through == 0 && !s.rt.window(PictureWindow).visible()) show_picture(s);
 }
 

@@ -23,8 +23,11 @@ void practice_step(AppState& s, int key);
 // The program ends: a session under way goes to the history, with no review.
 void record_practice_on_exit(AppState& s);
 
-// The review window.
-void on_review_key_down(AppState& s, int key);
+// The picture window closed (Esc): the session ends as with T, unless the window is made anew at
+// once (leaving click-through).
+void end_practice_if_closed(AppState& s);
+
+// The review window; Esc closes it as it closes every window but the red dot.
 void close_review(AppState& s);
 void on_thumbnail_down(AppState& s, int index);
 // A click (not a drag of the window) opens the thumbnail's picture as an open would.

@@ -12,6 +12,7 @@
 #include "overlay/transparency.h"
 #include "practice/schedule.h"
 #include "practice/session.h"
+#include "shortcuts/global_keys.h"
 #include "ui/definitions.h"
 #include "ui/names.h"
 #include "view/geometry.h"
@@ -77,8 +78,6 @@ const EventRow kEventTable[] = {
     {EffectsWindow, 画板1, Event::MouseMove, plain<run_effect_pass>},
     {EffectsWindow, 画板2, Event::MouseMove, plain<run_effect_pass>},
 
-    {ReviewWindow, kWindowItself, Event::KeyDown,
-     [](AppState& s, const EventArgs& e) { on_review_key_down(s, e.key); }},
     {ReviewWindow, 回顾关闭按钮, Event::Clicked, plain<close_review>},
 };
 
@@ -131,6 +130,7 @@ void build_program(AppState& s) {
         s.rt.on(ReviewWindow, 缩略图[i], Event::LeftDown, [&s, i](const EventArgs&) { on_thumbnail_down(s, i); });
         s.rt.on(ReviewWindow, 缩略图[i], Event::LeftUp, [&s, i](const EventArgs&) { on_thumbnail_up(s, i); });
     }
+    s.rt.on_global_key([&s](size_t index) { on_global_key(s, index); });
     // Logging out, a signal or a lost display end the program as closing the picture does.
     s.rt.set_session_end([&s] { close_and_exit(s); });
 }

@@ -105,6 +105,22 @@ void MemorySurface::wheel(WindowId id, int delta, int modifiers) {
     rt_->user_wheel(id, "", delta, modifiers);
 }
 
+std::vector<size_t> MemorySurface::grab_global_keys(const std::vector<Shortcut>& keys) {
+    std::vector<size_t> refused;
+    grabbed_ = keys;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (std::find(held_elsewhere_.begin(), held_elsewhere_.end(), keys[i]) == held_elsewhere_.end()) continue;
+        refused.push_back(i);
+        grabbed_[i] = {};
+    }
+    return refused;
+}
+
+void MemorySurface::press_global_key(const Shortcut& keys) {
+    const auto at = std::find(grabbed_.begin(), grabbed_.end(), keys);
+    if (keys.key != 0 && at != grabbed_.end()) rt_->user_global_key(static_cast<size_t>(at - grabbed_.begin()));
+}
+
 void MemorySurface::click_button(WindowId id, std::string_view control) {
     rt_->user_button_click(id, control);
 }

@@ -44,6 +44,10 @@ public:
     void double_click(WindowId id, std::string_view control, int x, int y, int modifiers = 0);
     void wheel(WindowId id, int delta, int modifiers = 0);
     void click_button(WindowId id, std::string_view control);
+    // A global shortcut pressed, whichever window has the keyboard: the one grabbed with these keys.
+    void press_global_key(const Shortcut& keys);
+    // The user goes on in another program, which takes the keyboard.
+    void focus_another_program() { focused_.reset(); }
     // Presses the left button at (x, y) of the control, moves by dx, dy and lets go.
     void drag(WindowId id, std::string_view control, int x, int y, int dx, int dy);
 
@@ -58,6 +62,10 @@ public:
     void set_monitors(std::vector<Bounds> monitors) { monitors_ = std::move(monitors); }
     // The window manager (or the keyboard, snapping, another program) puts the window there.
     void place_by_system(WindowId id, Bounds shown) { rt_->system_placed_window(id, shown); }
+
+    // Keys other programs hold: a grab of them is refused.
+    void hold_elsewhere(std::vector<Shortcut> keys) { held_elsewhere_ = std::move(keys); }
+    const std::vector<Shortcut>& grabbed_keys() const { return grabbed_; }
 
     // What was shown.
     const std::vector<DialogShown>& dialogs() const { return dialogs_; }
@@ -92,6 +100,7 @@ public:
     const PictureBox* picture_box(WindowId id, std::string_view control) const;
     std::vector<Bounds> monitors() const override { return monitors_; }
     std::optional<PixelSize> screen_beside_parts() const override { return largest_monitor(monitors_); }
+    std::vector<size_t> grab_global_keys(const std::vector<Shortcut>& keys) override;
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override {}
     [[noreturn]] void end_process(int code) override { throw ProgramEnded{code}; }
@@ -114,6 +123,8 @@ private:
     std::chrono::milliseconds clock_{0};
     std::multimap<std::chrono::milliseconds, std::function<void()>> timers_;
     std::vector<std::function<void()>> after_paint_;
+    std::vector<Shortcut> held_elsewhere_;
+    std::vector<Shortcut> grabbed_;  // off where refused
     std::vector<DialogShown> dialogs_;
     std::vector<MenuShown> menus_;
     std::map<std::pair<WindowId, size_t>, std::unique_ptr<PictureBox>> boxes_;

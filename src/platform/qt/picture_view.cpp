@@ -45,6 +45,13 @@ void draw_countdown(QPainter& painter, const std::optional<CountdownBar>& bar) {
     painter.fillRect(rect(bar->light), QColor(255, 255, 255));
     painter.fillRect(rect(bar->dark), bar->ends ? QColor(220, 30, 30) : QColor(20, 20, 20));
 }
+// Clicks pass through the picture: a frame in the red dot's colour round what shows of it.
+void draw_frame(QPainter& painter, const Bounds& shown) {
+    if (shown.width <= 0 || shown.height <= 0) return;
+    painter.setPen(QPen(QColor(255, 0, 0), 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(shown.left, shown.top, shown.width - 1, shown.height - 1));
+}
 }  // namespace
 
 void draw_stretched(QPainter& painter, const DrawnImage& drawn) {
@@ -251,6 +258,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
         painter.setPen(Qt::black);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    if (!drawing_all_ && aids_.frame) draw_frame(painter, visible_in_box());
     plan_decoding();  // newly exposed parts of a big picture
     // The frame is sent when this paint returns. What waits for it runs once the X server has
     // put it on the screen: copying a frame the size of the screen takes the server tens of

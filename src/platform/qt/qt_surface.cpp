@@ -454,6 +454,7 @@ void QtSurface::control_changed(WindowId id, size_t index, ControlChange change)
             if (auto* label = qobject_cast<QLabel*>(widget)) show_label_text(label, c);
             if (auto* button = qobject_cast<QPushButton*>(widget))
                 button->setText(shown_text(c.caption));
+            if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) edit->setPlainText(shown_text(c.caption));
             break;
         case ControlChange::Picture:
             if (auto* view = dynamic_cast<PictureView*>(widget)) view->set_picture(c.picture);
@@ -528,6 +529,12 @@ std::optional<std::string> QtSurface::run_open_dialog(const ControlDef& dialog,
 
 void QtSurface::call_later(std::chrono::milliseconds delay, std::function<void()> task) {
     QTimer::singleShot(delay, std::move(task));
+}
+
+std::vector<size_t> QtSurface::grab_global_keys(const std::vector<Shortcut>& keys) {
+    if (!global_keys_)
+        global_keys_ = std::make_unique<x11::GlobalKeys>([this](size_t index) { rt_->user_global_key(index); });
+    return global_keys_->grab(keys);
 }
 
 Clipboard QtSurface::clipboard() {

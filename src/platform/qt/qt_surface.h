@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/placement_answers.h"
+#include "platform/qt/x11_keys.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
 
@@ -46,6 +47,7 @@ public:
     void after_painted(WindowId id, std::function<void()> task) override;
     Clipboard clipboard() override;
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
+    std::vector<size_t> grab_global_keys(const std::vector<Shortcut>& keys) override;
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override;
     [[noreturn]] void end_process(int code) override;
@@ -83,6 +85,7 @@ private:
     Codec& codec_;
     double text_scale_ = 1.0;
     Runtime* rt_ = nullptr;
+    std::unique_ptr<x11::GlobalKeys> global_keys_;
     std::array<Live, kWindowCount> live_;
     std::map<QObject*, Target> targets_;
     std::optional<WindowId> focus_owner_;

@@ -679,6 +679,18 @@ void Win32Surface::paint_picture_with_aids(WindowId id, size_t index, HDC dc, co
     draw_countdown(dc, box, countdown_bar(box_view(id, index).visible, aids));
 }
 
+// Clicks pass through the picture: a frame in the red dot's colour round what shows of it, over
+// the box's own border.
+void Win32Surface::frame_picture_if_clicks_pass(WindowId id, size_t index, HDC dc, const RECT& box) {
+    const Bounds seen = box_view(id, index).visible;
+    if (snapshotting_ || !state(id).controls[index].aids.frame || seen.width <= 0 || seen.height <= 0) return;
+    const RECT frame{box.left + seen.left, box.top + seen.top, box.left + seen.left + seen.width,
+                     box.top + seen.top + seen.height};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FrameRect(dc, &frame, red);
+    DeleteObject(red);
+}
+
 void Win32Surface::paint(WindowId id, HDC dc) {
     const WindowState& s = state(id);
     const Bounds shown = shown_window(id);
@@ -697,6 +709,7 @@ void Win32Surface::paint(WindowId id, HDC dc) {
                 fill(dc, r, c.def->background ? colorref(*c.def->background) : kWindowGrey);
                 paint_picture_with_aids(id, i, dc, r);
                 if (c.def->border) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+                frame_picture_if_clicks_pass(id, i, dc, r);
                 break;
             case ControlKind::DrawingBoard:
                 draw_image(dc, c.board, r.left, r.top, c.board.width, c.board.height);
@@ -756,6 +769,21 @@ void CALLBACK run_later_task(HWND, UINT, UINT_PTR id, DWORD) {
     task();
 }
 }  // namespace
+
+// Registered with the system: one that another program registered first is refused.
+std::vector<size_t> Win32Surface::grab_global_keys(const std::vector<Shortcut>& keys) {
+    for (size_t i = 0; i < hot_keys_; ++i) UnregisterHotKey(session_window_, static_cast<int>(i));
+    hot_keys_ = keys.size();
+    std::vector<size_t> refused;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const int m = keys[i].modifiers;
+        const UINT modifiers = MOD_NOREPEAT | ((m & kCtrl) ? MOD_CONTROL : 0) | ((m & kAlt) ? MOD_ALT : 0) |
+                               ((m & kShift) ? MOD_SHIFT : 0) | ((m & kWin) ? MOD_WIN : 0);
+        if (!RegisterHotKey(session_window_, static_cast<int>(i), modifiers, static_cast<UINT>(keys[i].key)))
+            refused.push_back(i);
+    }
+    return refused;
+}
 
 void Win32Surface::call_later(std::chrono::milliseconds delay, std::function<void()> task) {
     const UINT_PTR id = SetTimer(nullptr, 0, static_cast<UINT>(std::max<long long>(delay.count(), USER_TIMER_MINIMUM)),
@@ -885,6 +913,10 @@ LRESULT CALLBACK Win32Surface::window_proc(HWND hwnd, UINT message, WPARAM w, LP
     auto* self = reinterpret_cast<Win32Surface*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self && self->rt_ && hwnd == self->session_window_ && message == kSessionEnds)
         self->rt_->end_session();
+    if (self && self->rt_ && hwnd == self->session_window_ && message == WM_HOTKEY) {
+        self->rt_->user_global_key(static_cast<size_t>(w));
+        return 0;
+    }
     if (self && self->rt_) {
         for (int i = 0; i < kWindowCount; ++i)
             if (self->live_[static_cast<size_t>(i)].hwnd == hwnd)

@@ -50,6 +50,7 @@ public:
     void after_painted(WindowId id, std::function<void()> task) override;
     Clipboard clipboard() override;
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
+    std::vector<size_t> grab_global_keys(const std::vector<Shortcut>& keys) override;
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override;
     [[noreturn]] void end_process(int code) override;
@@ -92,6 +93,7 @@ private:
     void paint(WindowId id, HDC dc);
     void paint_picture(WindowId id, size_t index, HDC dc, const RECT& box, int value_levels);
     void paint_picture_with_aids(WindowId id, size_t index, HDC dc, const RECT& box);
+    void frame_picture_if_clicks_pass(WindowId id, size_t index, HDC dc, const RECT& box);
     BoxView box_view(WindowId id, size_t index) const;
     void take_decoded(WindowId id);
     void prepare_next_steps(WindowId id);
@@ -110,6 +112,7 @@ private:
     std::array<Live, kWindowCount> live_;
     bool snapshotting_ = false;  // a snapshot takes the picture without the aids
     HWND session_window_ = nullptr;  // takes the console's request to end, on this thread
+    size_t hot_keys_ = 0;            // registered on session_window_, by their indexes
 };
 
 }  // namespace vellora

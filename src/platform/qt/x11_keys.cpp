@@ -1,0 +1,135 @@
+#include "platform/qt/x11_keys.h"
+
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace vellora::x11 {
+
+namespace {
+constexpr uint16_t kCapsLock = XCB_MOD_MASK_LOCK;
+constexpr uint16_t kNumLock = XCB_MOD_MASK_2;
+constexpr uint16_t kLockVariants[] = {0, kCapsLock, kNumLock, kCapsLock | kNumLock};
+
+xcb_connection_t* connection() {
+    const auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return native ? native->connection() : nullptr;
+}
+
+xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+// The X keysym of a Windows virtual-key code, for the keys a shortcut may use.
+std::optional<uint32_t> keysym_of(int key) {
+    if (key >= 'A' && key <= 'Z') return static_cast<uint32_t>(key - 'A' + 'a');
+    if (key >= '0' && key <= '9') return static_cast<uint32_t>(key);
+    if (key >= 112 && key < 112 + 24) return 0xffbeu + static_cast<uint32_t>(key - 112);  // F1 on
+    struct Named {
+        int key;
+        uint32_t keysym;
+    };
+    static constexpr Named kNamed[] = {
+        {33, 0xff55}, {34, 0xff56}, {35, 0xff57}, {36, 0xff50}, {37, 0xff51}, {38, 0xff52},
+        {39, 0xff53}, {40, 0xff54}, {45, 0xff63}, {46, 0xffff}, {32, 0x20},   {13, 0xff0d},
+        {19, 0xff13}, {190, '.'},   {188, ','},   {186, ';'},   {187, '='},   {189, '-'},
+        {191, '/'},   {192, '`'},   {219, '['},   {220, '\\'},  {221, ']'},   {222, '\''},
+    };
+    for (const Named& n : kNamed)
+        if (n.key == key) return n.keysym;
+    return std::nullopt;
+}
+
+uint16_t x_modifiers(int modifiers) {
+    uint16_t x = 0;
+    if (modifiers & kCtrl) x |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & kShift) x |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & kAlt) x |= XCB_MOD_MASK_1;
+    if (modifiers & kWin) x |= XCB_MOD_MASK_4;
+    return x;
+}
+
+// The first keycode whose keys include the keysym, on the keyboard as it is mapped now.
+std::optional<uint8_t> keycode_of(xcb_connection_t* c, uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const uint8_t first = setup->min_keycode, count = static_cast<uint8_t>(setup->max_keycode - first + 1);
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr), &std::free);
+    if (!mapping) return std::nullopt;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int per_keycode = mapping->keysyms_per_keycode;
+    for (int k = 0; k < count; ++k)
+        for (int column = 0; column < per_keycode && column < 2; ++column)
+            if (keysyms[k * per_keycode + column] == keysym) return static_cast<uint8_t>(first + k);
+    return std::nullopt;
+}
+}  // namespace
+
+GlobalKeys::~GlobalKeys() { release(); }
+
+void GlobalKeys::release() {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    for (const Grabbed& g : grabbed_)
+        for (uint16_t lock : kLockVariants) xcb_ungrab_key(c, g.keycode, root_of(c), g.modifiers | lock);
+    grabbed_.clear();
+    xcb_flush(c);
+}
+
+std::vector<size_t> GlobalKeys::grab(const std::vector<Shortcut>& keys) {
+    release();
+    std::vector<size_t> refused;
+    xcb_connection_t* c = connection();
+    if (!c) return refused;
+    if (!filtering_) {
+        qGuiApp->installNativeEventFilter(this);
+        filtering_ = true;
+    }
+    const xcb_window_t root = root_of(c);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const std::optional<uint32_t> keysym = keysym_of(keys[i].key);
+        const std::optional<uint8_t> keycode = keysym ? keycode_of(c, *keysym) : std::nullopt;
+        if (!keycode) {
+            refused.push_back(i);  // no key of this keyboard gives it
+            continue;
+        }
+        const uint16_t modifiers = x_modifiers(keys[i].modifiers);
+        bool held = false;
+        for (uint16_t lock : kLockVariants) {
+            const xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 1, root, modifiers | lock, *keycode,
+                                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+                held = true;  // another client grabbed it first (BadAccess)
+                std::free(error);
+            }
+        }
+        if (held) {
+            for (uint16_t lock : kLockVariants) xcb_ungrab_key(c, *keycode, root, modifiers | lock);
+            refused.push_back(i);
+            continue;
+        }
+        grabbed_.push_back({*keycode, modifiers, i});
+    }
+    xcb_flush(c);
+    return refused;
+}
+
+bool GlobalKeys::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_KEY_PRESS) return false;
+    const auto* press = static_cast<const xcb_key_press_event_t*>(message);
+    const uint16_t modifiers = press->state & ~(kCapsLock | kNumLock) &
+                               (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
+    for (const Grabbed& g : grabbed_) {
+        if (g.keycode != press->detail || g.modifiers != modifiers) continue;
+        const size_t index = g.index;
+        // After the event: the action may open windows or a menu.
+        QMetaObject::invokeMethod(qGuiApp, [this, index] { pressed_(index); }, Qt::QueuedConnection);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vellora::x11

@@ -1,0 +1,19 @@
+// The global shortcuts at work: taken from the desktop at start by the settings file's keys, and
+// carried out as their twins on the picture and the red dot are.
+#pragma once
+
+#include "app/app_state.h"
+
+namespace vellora {
+
+// Reads the settings file of the user's config folder (written with the defaults when there is
+// none) and grabs its shortcuts. Those another program holds are left to it and told of once:
+// on standard error, and in the help window's instructions.
+void take_global_shortcuts(AppState& s);
+// The F1 label's line of the global shortcuts in use; empty when there are none.
+std::string global_shortcuts_line(const AppState& s);
+// A grabbed shortcut pressed, whichever program has the keyboard. While the picture or the red
+// dot has it, keys that mean something there do that instead.
+void on_global_key(AppState& s, size_t index);
+
+}  // namespace vellora
