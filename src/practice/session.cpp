@@ -204,9 +204,12 @@ void open_review(AppState& s) {
     const int rows = static_cast<int>((shown + kReviewColumns - 1) / kReviewColumns);
     WindowProps review = s.rt.window(ReviewWindow);
     review.set_height(review_height(rows));
+    // Near the top-left corner of the picture's monitor, as the help window opens: a desktop
+    // that shows texts larger shows the window larger, and it still fits.
+    constexpr int kFromTheCorner = 50;
     const Bounds monitor = s.rt.monitor_of(PictureWindow);
-    review.set_left(monitor.left + std::max((monitor.width - review.width()) / 2, 0));
-    review.set_top(monitor.top + std::max((monitor.height - review.height()) / 2, 0));
+    review.set_left(monitor.left + kFromTheCorner);
+    review.set_top(monitor.top + kFromTheCorner);
 }
 
 void stop_session(AppState& s) {
