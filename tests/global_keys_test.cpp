@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kCtrlAlt = kCtrl + kAlt;
 const Shortcut kClickThrough{kKeyC, kCtrlAlt}, kMoreOpaque{kKeyPageUp, kCtrlAlt}, kLessOpaque{kKeyPageDown, kCtrlAlt},
-    kNext{190, kCtrlAlt}, kPrevious{188, kCtrlAlt}, kHide{kKeyH, kCtrlAlt};
+    kNext{190, kCtrlAlt}, kPrevious{188, kCtrlAlt}, kHide{kKeyH, kCtrlAlt}, kSample{kKeyS, kCtrlAlt};
 
 // The program on a.jpg of a folder of three, the keyboard in another program.
 struct Elsewhere {
@@ -37,12 +37,12 @@ struct Elsewhere {
 TEST(GlobalKeys, TheDefaultsAreGrabbedAtStartAndWrittenForTheUser) {
     Elsewhere e;
     EXPECT_EQ(e.p.surface.grabbed_keys(),
-              (std::vector<Shortcut>{kClickThrough, kMoreOpaque, kLessOpaque, kNext, kPrevious, kHide}));
+              (std::vector<Shortcut>{kClickThrough, kMoreOpaque, kLessOpaque, kNext, kPrevious, kHide, kSample}));
     EXPECT_EQ(read_file(e.p.config_dir.file("settings.ini")), default_settings_text());
 
     Elsewhere changed("click_through = Ctrl+Shift+F8\nhide_picture =\n");
     EXPECT_EQ(changed.p.surface.grabbed_keys(),
-              (std::vector<Shortcut>{{kKeyF1 + 7, kCtrl + kShift}, kMoreOpaque, kLessOpaque, kNext, kPrevious}));
+              (std::vector<Shortcut>{{kKeyF1 + 7, kCtrl + kShift}, kMoreOpaque, kLessOpaque, kNext, kPrevious, kSample}));
     changed.p.surface.press_global_key({kKeyF1 + 7, kCtrl + kShift});
     EXPECT_TRUE(changed.passes_clicks());
 }
@@ -120,7 +120,7 @@ TEST(GlobalKeys, TheF1LabelEndsWithThoseInUse) {
     const size_t last = text.rfind("\r\n"), before = text.rfind("\r\n", last - 1);
     EXPECT_EQ(text.substr(last + 2),
               "全局快捷键（在任何程序中）：Ctrl+Alt+C 鼠标穿透；Ctrl+Alt+PageUp 更不透明；Ctrl+Alt+PageDown 更透明；"
-              "Ctrl+Alt+. 下一张；Ctrl+Alt+, 上一张。")
+              "Ctrl+Alt+. 下一张；Ctrl+Alt+, 上一张；Ctrl+Alt+S 取色。")
         << "Ctrl+Alt+H is another program's";
     EXPECT_EQ(text.substr(before + 2, last - before - 2), practice_line()) << "after the other lines";
 }

@@ -64,6 +64,7 @@ TEST(ShortcutSettings, TheDefaultsAreTheDocumentedKeysAndTheWrittenFileReadsBack
         {GlobalAction::ClickThrough, "Ctrl+Alt+C"},     {GlobalAction::MoreOpaque, "Ctrl+Alt+PageUp"},
         {GlobalAction::LessOpaque, "Ctrl+Alt+PageDown"}, {GlobalAction::NextPicture, "Ctrl+Alt+."},
         {GlobalAction::PreviousPicture, "Ctrl+Alt+,"},   {GlobalAction::HidePicture, "Ctrl+Alt+H"},
+        {GlobalAction::SampleColour, "Ctrl+Alt+S"},
     };
     for (const auto& [action, keys] : defaults) EXPECT_EQ(shortcut_text(default_shortcut(action)), keys);
     EXPECT_EQ(shortcuts_from_settings(default_settings_text()), default_shortcuts());

@@ -63,7 +63,7 @@ void cycle_value_study(AppState& s) {
 
 void toggle_lock(AppState& s) {
     s.window_locked = flipped(s.window_locked);
-    s.rt.hold_in_place(PictureWindow, s.window_locked == 1);
+    s.rt.hold_in_place(PictureWindow, s.window_locked == 1 || s.sampling);
     show_padlock(s);
 }
 
@@ -111,7 +111,7 @@ void show_pause_mark_or_nothing(AppState& s) {
 
 void apply_drawing_aids(AppState& s) {
     s.rt.control(PictureWindow, 图片框1).set_aids(aids_of(s));
-    s.rt.hold_in_place(PictureWindow, s.window_locked == 1);
+    s.rt.hold_in_place(PictureWindow, s.window_locked == 1 || s.sampling);
 }
 
 }  // namespace vellora

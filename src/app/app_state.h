@@ -85,6 +85,11 @@ struct AppState {
     int32_t quarter_turns = 0;  // the shown picture turned clockwise from its file; 0 after a load
     Picture unturned_picture;   // the loaded picture as its file has it, while turned
 
+    // The colour sampler: on, the pointer's place in the picture box, the "copied" line's showings.
+    bool sampling = false;
+    int pointer_x = 0, pointer_y = 0;
+    int copied_shows = 0;
+
     // Timed practice, and what the picture box shows of it.
     PracticeSession practice;
     int32_t countdown = -1;  // thousandths of the time left; -1: no countdown

@@ -29,6 +29,7 @@ inline constexpr int kKeyG = 71;
 inline constexpr int kKeyL = 76;
 inline constexpr int kKeyP = 80;
 inline constexpr int kKeyR = 82;
+inline constexpr int kKeyS = 83;
 inline constexpr int kKeyT = 84;
 inline constexpr int kKeyV = 86;
 inline constexpr int kKeyX = 88;

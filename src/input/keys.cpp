@@ -15,6 +15,7 @@
 #include "platform/events.h"
 #include "platform/text.h"
 #include "practice/session.h"
+#include "sampler/loupe.h"
 #include "shortcuts/global_keys.h"
 #include "ui/names.h"
 #include "view/folder.h"
@@ -68,6 +69,7 @@ const KeyRow kPictureKeyTable[] = {
     {kKeyBracketRight, kKeyBracketRight, When::NoModifiers, [](AppState& s, int) { turn_picture(s, 1); }},
     {kKeyT, kKeyT, When::NoModifiers, [](AppState& s, int) { toggle_practice(s); }},
     {kKeyP, kKeyP, When::NoModifiers, [](AppState& s, int) { toggle_practice_pause(s); }},
+    {kKeyS, kKeyS, When::NoModifiers, [](AppState& s, int) { start_sampling(s); }},
 };
 
 bool holds(AppState& s, When when, int modifiers) {
@@ -102,6 +104,7 @@ void on_picture_key_up(AppState& s, int key) {
     if (key == kKeyF || key == kKeyCtrl || key == kKeyShift)
         s.rt.control(PictureWindow, 图像信息标签).set_visible(0);
     if (key == kKeyF1) s.rt.control(PictureWindow, 快捷键透明标签).set_visible(0);
+    if (key == kKeyS) stop_sampling(s);
 }
 
 bool picture_key_has_a_rule(AppState& s, int key, int modifiers) {

@@ -6,6 +6,7 @@
 #include "overlay/stacking.h"
 #include "overlay/transparency.h"
 #include "platform/events.h"
+#include "sampler/loupe.h"
 #include "ui/names.h"
 #include "view/geometry.h"
 
@@ -26,6 +27,7 @@ void on_picture_wheel(AppState& s, int delta, int modifiers) {
 }
 
 void on_picture_mouse_move(AppState& s, int x, int y, int modifiers) {
+    pointer_over_picture(s, x, y);
     if (modifiers == kAlt)
         magnify_at_pointer(s, x, y);
     else if (modifiers == kShift)
@@ -44,7 +46,10 @@ void on_picture_double_click(AppState& s, int modifiers) {
         toggle_loaded_result(s);
 }
 
-void on_picture_left_up(AppState& s) { s.rt.control(PictureWindow, 图像信息标签).set_visible(0); }
+void on_picture_left_up(AppState& s) {
+    s.rt.control(PictureWindow, 图像信息标签).set_visible(0);
+    copy_sampled_colour(s);
+}
 
 void on_picture_right_down(AppState& s) { s.rt.popup_menu(PictureWindow, PictureMenu); }
 

@@ -24,8 +24,8 @@ struct Clipboard {
     std::string png;                 // copied picture data, encoded as PNG; empty when none
 };
 
-enum class WindowId { Marker, Picture, Help, Effects, Review };
-inline constexpr int kWindowCount = 5;
+enum class WindowId { Marker, Picture, Help, Effects, Review, Loupe };
+inline constexpr int kWindowCount = 6;
 
 enum class MenuId { Marker, Picture };
 
@@ -73,6 +73,7 @@ struct WindowDef {
     Picture background_picture;     // drawn from the top-left corner
     Picture icon;
     bool in_taskbar = true;
+    bool takes_focus = true;  // false: shown without taking the keyboard from the window that has it
     // Laid out for its texts: a screen that shows texts larger (HiDPI) shows the whole window
     // larger by the same factor. Windows that show pictures keep one pixel per device pixel.
     bool sized_for_text = false;

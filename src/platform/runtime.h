@@ -178,6 +178,8 @@ public:
     void set_cache_dir(std::string dir) { cache_dir_ = std::move(dir); }
     const std::string& cache_dir() const { return cache_dir_; }
     Clipboard clipboard() { return surface_.clipboard(); }
+    void copy_text(const std::string& text) { surface_.copy_text(text); }
+    std::pair<int, int> pointer() const { return surface_.pointer(); }
 
     WindowProps window(WindowId id) { return WindowProps(*this, id); }
     ControlProps control(WindowId id, std::string_view name) { return ControlProps(*this, id, name); }
@@ -196,6 +198,10 @@ public:
     // memory a whole picture may take).
     Picture turned_picture(const Picture& picture, int quarter_turns, int box_width);
     const Image* decode(const Picture& picture) { return codec_.decode(picture); }
+    // A part of the picture (source pixels) at 1/reduction, decoded now.
+    std::optional<Image> decode_picture_part(const Picture& picture, int reduction, const Bounds& part) {
+        return codec_.decode_picture_part(picture, reduction, part);
+    }
     // Reads these pictures ahead in the background for a box box_width wide at the top-left
     // of window shown_in, so that reading one of them later costs nothing, and showing it
     // neither; what was asked before is dropped.

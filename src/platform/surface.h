@@ -42,6 +42,10 @@ public:
                                                        const std::string& file_name) = 0;
 
     virtual Image snapshot(WindowId id) = 0;
+    // Puts text on the clipboard, for any program to paste.
+    virtual void copy_text(const std::string& text) = 0;
+    // Where the pointer is on the screen, in device pixels.
+    virtual std::pair<int, int> pointer() const = 0;
     // What the clipboard holds that can be shown: files, else picture data as PNG bytes.
     virtual Clipboard clipboard() = 0;
     // Runs task once the window's picture has reached the screen (or soon, when it never

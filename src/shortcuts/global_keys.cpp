@@ -9,6 +9,7 @@
 #include "overlay/transparency.h"
 #include "platform/files.h"
 #include "practice/session.h"
+#include "sampler/loupe.h"
 #include "shortcuts/shortcut_settings.h"
 #include "ui/names.h"
 #include "view/folder.h"
@@ -29,6 +30,7 @@ std::string_view shown_name(GlobalAction action) {
         case GlobalAction::NextPicture: return "下一张";
         case GlobalAction::PreviousPicture: return "上一张";
         case GlobalAction::HidePicture: return "隐藏、显示图片";
+        case GlobalAction::SampleColour: return "取色";
     }
     return "";
 }
@@ -92,6 +94,7 @@ void run(AppState& s, GlobalAction action) {
             else
                 show_picture(s);
             break;
+        case GlobalAction::SampleColour: copy_colour_under_pointer(s); break;
     }
 }
 }  // namespace

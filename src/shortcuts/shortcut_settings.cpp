@@ -30,6 +30,7 @@ constexpr ActionRow kActions[] = {
     {GlobalAction::NextPicture, "next_picture", {kKeyPeriod, kCtrlAlt}, "the folder's next picture"},
     {GlobalAction::PreviousPicture, "previous_picture", {kKeyComma, kCtrlAlt}, "the folder's previous picture"},
     {GlobalAction::HidePicture, "hide_picture", {kKeyH, kCtrlAlt}, "hide and show the picture"},
+    {GlobalAction::SampleColour, "sample_colour", {kKeyS, kCtrlAlt}, "copy the picture's colour under the pointer"},
 };
 
 struct KeyName {

@@ -19,8 +19,9 @@ enum class GlobalAction {
     NextPicture,
     PreviousPicture,
     HidePicture,
+    SampleColour,
 };
-inline constexpr int kGlobalActions = 6;
+inline constexpr int kGlobalActions = 7;
 
 using GlobalShortcuts = std::array<Shortcut, kGlobalActions>;
 

@@ -128,6 +128,22 @@ Image pause_mark(int size) {
     return image;
 }
 
+Image loupe_picture(const uint32_t* pixels, int side, int magnified) {
+    Image image(side * magnified, side * magnified);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) image.row(y)[x] = 0xFF000000u | pixels[(y / magnified) * side + x / magnified];
+    const int from = (side / 2) * magnified, to = from + magnified - 1;
+    for (int i = from; i <= to; ++i) {
+        for (const auto& [inset, colour] : {std::pair{0, argb(0, 0, 0)}, std::pair{1, argb(255, 255, 255)}}) {
+            const int near = from + inset, far = to - inset;
+            if (i < near || i > far) continue;
+            image.row(near)[i] = image.row(far)[i] = colour;
+            image.row(i)[near] = image.row(i)[far] = colour;
+        }
+    }
+    return image;
+}
+
 Image small_picture(int size) {
     Image image(size, size);
     const double n = size;

@@ -14,6 +14,7 @@ constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kPictureGrey{96, 96, 96};
 constexpr Rgb kReviewGrey{112, 112, 112};
+constexpr Rgb kLoupeGrey{48, 48, 48};
 
 constexpr int kReviewMargin = 8;
 constexpr int kReviewThumbnailWidth = 104;
@@ -73,7 +74,11 @@ WindowDef picture_window_def() {
 
     ControlDef padlock = control(锁定标记, ControlKind::PictureBox, {4, 4, 16, 16}, false);
 
-    w.controls = {box, info, shortcuts, dialog, padlock};
+    ControlDef copied = control(取色提示, ControlKind::TransparentLabel, {4, 4, 200, 15}, false);
+    copied.text_colour = kYellow;
+    copied.align = Align::Left;
+
+    w.controls = {box, info, shortcuts, dialog, padlock, copied};
     return w;
 }
 
@@ -177,6 +182,28 @@ WindowDef review_window_def() {
     return w;
 }
 
+WindowDef loupe_window_def() {
+    WindowDef w;
+    w.id = LoupeWindow;
+    w.name = "LoupeWindow";
+    w.bounds = {0, 0, kLoupeWidth, kLoupeHeight};
+    w.title = "取色";
+    w.background = kLoupeGrey;
+    w.in_taskbar = false;
+    w.takes_focus = false;
+    constexpr int kMargin = 4, kTextLeft = kMargin + kLoupeSide + 8, kLine = 22;
+    w.controls = {control(放大图, ControlKind::PictureBox, {kMargin, kMargin, kLoupeSide, kLoupeSide})};
+    int top = kMargin + 4;
+    for (std::string_view name : {色值标签, 三原色标签, 色相标签, 灰度标签}) {
+        ControlDef line = control(name, ControlKind::Label, {kTextLeft, top, kLoupeWidth - kTextLeft - kMargin, 18});
+        line.text_colour = kWhite;
+        line.align = Align::Left;
+        w.controls.push_back(line);
+        top += kLine;
+    }
+    return w;
+}
+
 Bounds review_cell(int index) {
     const int column = index % kReviewColumns, row = index / kReviewColumns;
     return {kReviewMargin + column * (kReviewThumbnailWidth + kReviewMargin),
@@ -194,7 +221,8 @@ MenuDef marker_menu_def() {
 
 MenuDef picture_menu_def() {
     MenuItemDef drawing_aids = item("绘画辅助");
-    drawing_aids.items = {item("网格"), item("向左旋转"), item("向右旋转"), item("锁定位置"), item("明暗分析")};
+    drawing_aids.items = {item("网格"), item("向左旋转"), item("向右旋转"), item("锁定位置"), item("明暗分析"),
+                          item("取色")};
     MenuItemDef practice = item("定时练习");
     for (const Schedule& schedule : practice_schedules()) practice.items.push_back(item(std::string(schedule.caption).c_str()));
     practice.items.push_back(separator());
@@ -216,6 +244,7 @@ void define_windows_and_menus(Runtime& rt) {
     rt.define_window(help_window_def());
     rt.define_window(effects_window_def());
     rt.define_window(review_window_def());
+    rt.define_window(loupe_window_def());
     rt.define_menu(marker_menu_def());
     rt.define_menu(picture_menu_def());
 }

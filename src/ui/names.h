@@ -13,6 +13,7 @@ inline constexpr WindowId PictureWindow = WindowId::Picture;
 inline constexpr WindowId HelpWindow = WindowId::Help;
 inline constexpr WindowId EffectsWindow = WindowId::Effects;
 inline constexpr WindowId ReviewWindow = WindowId::Review;
+inline constexpr WindowId LoupeWindow = WindowId::Loupe;
 
 inline constexpr MenuId MarkerMenu = MenuId::Marker;
 inline constexpr MenuId PictureMenu = MenuId::Picture;
@@ -26,6 +27,7 @@ inline constexpr std::string_view 图像信息标签 = "图像信息标签";
 inline constexpr std::string_view 图片框1 = "图片框1";
 inline constexpr std::string_view 通用对话框1 = "通用对话框1";
 inline constexpr std::string_view 锁定标记 = "锁定标记";  // the padlock shown when locking
+inline constexpr std::string_view 取色提示 = "取色提示";  // a colour copied, where the padlock shows
 
 // HelpWindow
 inline constexpr std::string_view 分组框1 = "分组框1";
@@ -41,6 +43,13 @@ inline constexpr std::string_view 特别鸣谢编辑框 = "特别鸣谢编辑框
 // EffectsWindow
 inline constexpr std::string_view 画板1 = "画板1";
 inline constexpr std::string_view 画板2 = "画板2";
+
+// LoupeWindow: the picture's pixels around the pointer, magnified, and their colour
+inline constexpr std::string_view 放大图 = "放大图";
+inline constexpr std::string_view 色值标签 = "色值标签";
+inline constexpr std::string_view 三原色标签 = "三原色标签";
+inline constexpr std::string_view 色相标签 = "色相标签";
+inline constexpr std::string_view 灰度标签 = "灰度标签";
 
 // ReviewWindow: a practice session's pictures, each a thumbnail with its time beneath
 inline constexpr std::string_view 回顾总结标签 = "回顾总结标签";

@@ -12,6 +12,7 @@
 #include "overlay/transparency.h"
 #include "practice/schedule.h"
 #include "practice/session.h"
+#include "sampler/loupe.h"
 #include "shortcuts/global_keys.h"
 #include "ui/definitions.h"
 #include "ui/names.h"
@@ -79,6 +80,9 @@ const EventRow kEventTable[] = {
     {EffectsWindow, 画板2, Event::MouseMove, plain<run_effect_pass>},
 
     {ReviewWindow, 回顾关闭按钮, Event::Clicked, plain<close_review>},
+
+    // Should the window manager give the loupe the keyboard, S let go there ends it all the same.
+    {LoupeWindow, kWindowItself, Event::KeyUp, [](AppState& s, const EventArgs& e) { on_picture_key_up(s, e.key); }},
 };
 
 struct MenuRow {
@@ -112,6 +116,7 @@ const MenuRow kMenuTable[] = {
     {PictureMenu, "明暗分析", cycle_value_study},
     {PictureMenu, "暂停/继续", toggle_practice_pause},
     {PictureMenu, "结束练习", end_practice},
+    {PictureMenu, "取色", toggle_sampling},
 };
 
 }  // namespace

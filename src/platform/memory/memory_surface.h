@@ -89,6 +89,10 @@ public:
     void after_painted(WindowId id, std::function<void()> task) override;
     void hold_paints(bool hold) { holding_paints_ = hold; }
     Clipboard clipboard() override { return clipboard_; }
+    void copy_text(const std::string& text) override { copied_text_ = text; }
+    const std::string& copied_text() const { return copied_text_; }
+    std::pair<int, int> pointer() const override { return pointer_; }
+    void set_pointer(int x, int y) { pointer_ = {x, y}; }
     // Held until run_timers(), which runs those due within the time given, oldest first.
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
     void run_timers(std::chrono::milliseconds elapsed);
@@ -120,6 +124,8 @@ private:
     std::deque<std::function<void()>> modal_actions_;
     bool holding_paints_ = false;
     Clipboard clipboard_;
+    std::string copied_text_;
+    std::pair<int, int> pointer_{0, 0};
     std::chrono::milliseconds clock_{0};
     std::multimap<std::chrono::milliseconds, std::function<void()>> timers_;
     std::vector<std::function<void()>> after_paint_;

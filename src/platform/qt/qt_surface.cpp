@@ -237,7 +237,9 @@ void QtSurface::create_window(WindowId id) {
     if (rt_->listens(id, Event::FilesDropped))
         on_drop = [this, id](std::vector<std::string> files) { rt_->user_drop_files(id, std::move(files)); };
     auto* w = new TopWindow(s, codec_, [this, id] { rt_->user_key_down(id, 27, 0); }, std::move(on_drop));
-    w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                      (s.def->takes_focus ? Qt::WindowFlags() : Qt::WindowDoesNotAcceptFocus));
+    if (!s.def->takes_focus) w->setAttribute(Qt::WA_ShowWithoutActivating);
     w->setWindowTitle(qstr(s.title));
     if (const Image* icon = codec_.decode(s.def->icon))
         w->setWindowIcon(QIcon(QPixmap::fromImage(qimage_view(*icon).copy())));
@@ -529,6 +531,13 @@ std::optional<std::string> QtSurface::run_open_dialog(const ControlDef& dialog,
 
 void QtSurface::call_later(std::chrono::milliseconds delay, std::function<void()> task) {
     QTimer::singleShot(delay, std::move(task));
+}
+
+void QtSurface::copy_text(const std::string& text) { QGuiApplication::clipboard()->setText(qstr(text)); }
+
+std::pair<int, int> QtSurface::pointer() const {
+    const QPoint at = QCursor::pos();
+    return {at.x(), at.y()};
 }
 
 std::vector<size_t> QtSurface::grab_global_keys(const std::vector<Shortcut>& keys) {

@@ -48,6 +48,8 @@ public:
     Clipboard clipboard() override;
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
     std::vector<size_t> grab_global_keys(const std::vector<Shortcut>& keys) override;
+    void copy_text(const std::string& text) override;
+    std::pair<int, int> pointer() const override;
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override;
     [[noreturn]] void end_process(int code) override;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "pipeline/picture_aids.h"
@@ -301,7 +302,8 @@ HFONT Win32Surface::font_for(UINT dpi) {
 
 void Win32Surface::create_window(WindowId id) {
     const WindowState& s = state(id);
-    DWORD ex = WS_EX_TOPMOST | (s.def->in_taskbar ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW);
+    DWORD ex = WS_EX_TOPMOST | (s.def->in_taskbar ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW) |
+               (s.def->takes_focus ? 0 : WS_EX_NOACTIVATE);
     HWND hwnd = CreateWindowExW(ex, kWindowClass, widen(s.title).c_str(),
                                 WS_POPUP | WS_CLIPCHILDREN, s.bounds.left, s.bounds.top,
                                 std::max(s.bounds.width, 1), std::max(s.bounds.height, 1), nullptr,
@@ -437,7 +439,7 @@ void Win32Surface::window_changed(WindowId id, WindowChange change) {
         case WindowChange::Geometry: place(id); break;
         case WindowChange::Visible:
             if (s.visible) live(id).answers.mapped();
-            ShowWindow(hwnd, s.visible ? SW_SHOW : SW_HIDE);
+            ShowWindow(hwnd, !s.visible ? SW_HIDE : s.def->takes_focus ? SW_SHOW : SW_SHOWNOACTIVATE);
             break;
         case WindowChange::Title: SetWindowTextW(hwnd, widen(s.title).c_str()); break;
         case WindowChange::AlwaysOnTop:
@@ -769,6 +771,25 @@ void CALLBACK run_later_task(HWND, UINT, UINT_PTR id, DWORD) {
     task();
 }
 }  // namespace
+
+void Win32Surface::copy_text(const std::string& text) {
+    const std::wstring wide = widen(text);
+    if (!OpenClipboard(session_window_)) return;
+    EmptyClipboard();
+    const size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        std::memcpy(GlobalLock(memory), wide.c_str(), bytes);
+        GlobalUnlock(memory);
+        if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+    }
+    CloseClipboard();
+}
+
+std::pair<int, int> Win32Surface::pointer() const {
+    POINT at{};
+    GetCursorPos(&at);
+    return {at.x, at.y};
+}
 
 // Registered with the system: one that another program registered first is refused.
 std::vector<size_t> Win32Surface::grab_global_keys(const std::vector<Shortcut>& keys) {
