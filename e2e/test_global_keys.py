@@ -51,6 +51,39 @@ class GlobalKeys(DesktopTestCase):
         time.sleep(0.5)
         self.assertEqual(len(logger.poll()), before, "the picture takes clicks again")
 
+    def clipboard(self):
+        out = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.desktop.env,
+                             capture_output=True, text=True, timeout=5)
+        return out.stdout.strip()
+
+    def test_ctrl_alt_s_copies_the_pictures_colour_under_the_pointer(self):
+        logger = self.logger("elsewhere", 700, 500, 300, 200)
+        config = tempfile.mkdtemp(prefix="config-", dir=self.pictures)
+        app = self.launch(last_path=self.picture("colours.png", 400, 300, draw="xc:#3366CC"),
+                          env={"XDG_CONFIG_HOME": config})
+        window = app.picture_window()
+        self.assertGeometry(window, (50, 50, 400, 300))
+        self.desktop.xdotool("windowactivate", "--sync", str(logger.window))
+        self.desktop.xdotool("mousemove", 350, 250)  # away from the test picture's red disc
+        self.desktop.key("ctrl+alt+s")
+        wait_until(lambda: self.clipboard() == "#3366CC", timeout=5, what="#3366CC on the clipboard")
+
+    def test_held_s_shows_the_loupe_beside_the_pointer_and_a_click_copies(self):
+        app, window = self.start()
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.xdotool("mousemove", 300, 250)
+        self.desktop.xdotool("keydown", "s")
+        loupe = wait_until(lambda: self.desktop.find(r"^取色$"), what="the loupe")[-1]
+        self.desktop.xdotool("mousemove", 310, 260)
+        wait_until(lambda: self.desktop.geometry(loupe)[:2] == (310 + 24, 260 + 24), what="the loupe beside the pointer")
+        shot = self.desktop.pixels("loupe")
+        self.assertEqual(self.desktop.pixel(shot, 334 + 4 + 10, 284 + 4 + 10), (153, 153, 153), "gray60 magnified")
+        self.desktop.xdotool("click", 1)
+        wait_until(lambda: self.clipboard() == "#999999", timeout=5, what="#999999 on the clipboard")
+        self.desktop.xdotool("keyup", "s")
+        wait_until(lambda: not self.desktop.find(r"^取色$"), what="the loupe gone")
+        self.assertGeometry(window, (50, 50, 400, 300))
+
     def test_a_shortcut_another_program_holds_is_left_to_it_and_told_of(self):
         holder = subprocess.Popen([KEY_HOLDER, "0x68", str(CONTROL_MOD1)], env=self.desktop.env,
                                   stdout=subprocess.PIPE, text=True)  # Ctrl+Alt+H

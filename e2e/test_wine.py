@@ -232,6 +232,25 @@ class WindowsBuild(WinePrefixCase):
                    timeout=10, what="the click on the window beneath")
         self.assertTrue(self.desktop.geometry(window)[4], "the picture still shows")
 
+    def test_held_s_shows_the_loupe_and_a_click_copies_the_colour(self):
+        _, window = self.start(400, 300, path=self.picture("grey.png", 400, 300, draw="xc:gray60"))
+        self.focus(window)
+        self.desktop.xdotool("mousemove", 300, 250)
+        self.desktop.xdotool("keydown", "s")
+        loupe = wait_until(lambda: self.desktop.find(r"^取色$"), timeout=10, what="the loupe under Wine")[-1]
+        wait_until(lambda: self.desktop.geometry(loupe)[:2] == (300 + 24, 250 + 24), timeout=10,
+                   what="the loupe beside the pointer")
+        self.desktop.xdotool("click", 1)
+        self.desktop.xdotool("keyup", "s")
+
+        def clipboard():
+            return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.desktop.env,
+                                  capture_output=True, text=True, timeout=5).stdout.strip()
+
+        wait_until(lambda: clipboard() == "#999999", timeout=10, what="#999999 on the clipboard")
+        wait_until(lambda: not self.desktop.find(r"^取色$"), timeout=10, what="the loupe gone")
+        self.assertGeometry(window, (50, 50, 400, 300))
+
     def test_help_window_shows_the_chinese_texts(self):
         program, window = self.start(300, 200)
         self.focus(window)

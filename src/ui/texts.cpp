@@ -139,7 +139,8 @@ const std::string& shortcut_text() {
 
 const std::string& drawing_aids_line() {
     static const std::string line =
-        "绘画辅助：G 网格（三等分、四等分、方格）；[ ] 向左、向右旋转；L 锁定位置；V 明暗分析（2、3、5 阶）。";
+        "绘画辅助：G 网格（三等分、四等分、方格）；[ ] 向左、向右旋转；L 锁定位置；V 明暗分析（2、3、5 阶）；"
+        "按住 S 取色，单击复制色值。";
     return line;
 }
 
