@@ -44,11 +44,11 @@ struct Folder {
 const int kKeys[] = {kKey0, kKey1, 53, kKey9, kKeySpace, kKeyLeft, kKeyRight, kKeyUp, kKeyDown,
                      kKeyPageUp, kKeyPageDown, kKeyHome, kKeyEnd, kKeyDelete, kKeyInsert, kKeyB,
                      kKeyC, kKeyF, kKeyH, kKeyR, kKeyF1, kKeyF2, kKeyMinus, kKeyNumpadPlus, 81, 27,
-                     kKeyG, kKeyV, kKeyL, kKeyL, kKeyBracketLeft, kKeyBracketRight, kKeyT, kKeyP};
+                     kKeyG, kKeyV, kKeyL, kKeyL, kKeyBracketLeft, kKeyBracketRight, kKeyT, kKeyP, kKeyS};
 const char* const kPictureMenu[] = {"打开图片", "隐藏图片", "恢复原图", "取消透明", "水平", "垂直",
                                     "对角", "去色灰度", "鼠标穿透", "图片避让", "前置后置", "帮助信息",
                                     "网格", "向左旋转", "向右旋转", "锁定位置", "明暗分析",
-                                    "30 秒", "课堂", "暂停/继续", "结束练习"};
+                                    "30 秒", "课堂", "暂停/继续", "结束练习", "取色"};
 const char* const kMarkerMenu[] = {"显示图片", "解除穿透"};
 
 class RandomRun {
@@ -61,7 +61,7 @@ public:
         const int x = between(-30, 500), y = between(-30, 400);
         const std::optional<Bounds> locked = locked_bounds();
         held_in_place_ = true;
-        switch (between(0, 15)) {
+        switch (between(0, 17)) {
             case 0: case 1: case 2: {
                 const int key = kKeys[between(0, std::size(kKeys) - 1)];
                 log("key " + std::to_string(key) + " mods " + std::to_string(mods));
@@ -116,6 +116,21 @@ public:
                 held_in_place_ = false;  // it opens its picture
                 break;
             }
+            case 16: {
+                if (p_->s.global_keys.empty()) break;
+                const size_t index = static_cast<size_t>(between(0, p_->s.global_keys.size() - 1));
+                log("global shortcut " + std::to_string(index) + (mods ? " over the picture" : " elsewhere"));
+                if (mods == 0) p_->surface.focus_another_program();
+                p_->surface.set_pointer(between(0, 900), between(0, 700));
+                held_in_place_ = false;  // its twins show other pictures and make the window anew
+                p_->surface.press_global_key(p_->s.global_keys[index]);
+                break;
+            }
+            case 17:
+                log("S up " + xy(x, y));
+                p_->surface.mouse_move(PictureWindow, 图片框1, x, y, 0);
+                p_->surface.key_up(PictureWindow, kKeyS, 0);
+                break;
             case 7:
                 log("double-click mods " + std::to_string(mods));
                 p_->surface.double_click(PictureWindow, 图片框1, x, y, mods);
