@@ -12,6 +12,7 @@ import unittest
 from harness import BUILD, DesktopTestCase, wait_until
 
 KEY_HOLDER = os.path.join(BUILD, "key_holder")
+FAKE_PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_portal.py")
 CONTROL_MOD1 = 4 | 8  # X's ControlMask | Mod1Mask
 
 
@@ -98,6 +99,39 @@ class GlobalKeys(DesktopTestCase):
         said.seek(0)
         self.assertIn("global shortcuts another program holds, left to it: Ctrl+Alt+H (hide_picture)",
                       said.read())
+
+
+class PortalShortcuts(DesktopTestCase):
+    """A Wayland session whose portal offers global shortcuts: the program binds them there, not
+    on the X root window, and a press the desktop tells of switches click-through."""
+
+    compositor = False
+
+    def test_the_portal_binds_the_shortcuts_and_a_press_switches_click_through(self):
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                               stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (bus.kill(), bus.wait(timeout=5), bus.stdout.close()))
+        session = {"DBUS_SESSION_BUS_ADDRESS": bus.stdout.readline().strip()}
+        portal = subprocess.Popen(["/usr/bin/python3", FAKE_PORTAL], env=dict(self.desktop.env, **session),
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (portal.kill(), portal.wait(timeout=5), portal.stdout.close()))
+        self.assertEqual(portal.stdout.readline().strip(), "ready")
+        logger = self.logger("beneath", 0, 0, 700, 600)
+        config = tempfile.mkdtemp(prefix="config-", dir=self.pictures)
+        app = self.launch(last_path=self.picture("portal.png", 400, 300, draw="xc:gray60"),
+                          env=dict(session, WAYLAND_DISPLAY="wayland-tests", XDG_CONFIG_HOME=config))
+        window = app.picture_window()
+        self.assertGeometry(window, (50, 50, 400, 300))
+        bound = [portal.stdout.readline().strip() for _ in range(7)]
+        self.assertEqual(bound[0], "bound 0 CTRL+ALT+c Vellora：鼠标穿透")
+        self.assertEqual(bound[1], "bound 1 CTRL+ALT+Page_Up Vellora：更不透明")
+        self.assertEqual(bound[6], "bound 6 CTRL+ALT+s Vellora：取色")
+        subprocess.run(["dbus-send", "--session", "--dest=org.freedesktop.portal.Desktop", "--type=method_call",
+                        "/org/freedesktop/portal/desktop", "org.vellora.tests.FakePortal.Press", "string:0"],
+                       env=dict(self.desktop.env, **session), check=True, timeout=10)
+        time.sleep(0.5)
+        self.desktop.click(200, 200)
+        wait_until(lambda: (200, 200) in logger.poll(), what="the click beneath, click-through by the portal")
 
 
 if __name__ == "__main__":

@@ -71,17 +71,24 @@ class WinePrefixCase(DesktopTestCase):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Wine's default fonts have no Chinese: link them to a CJK font of the system.
         for face in ("Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif"):
-            subprocess.run(["wine", "reg", "add",
-                            r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink",
-                            "/v", face, "/t", "REG_MULTI_SZ", "/d", CJK_FONT, "/f"],
-                           env=cls.wine_env, check=True, timeout=120,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            cls.set_registry([r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink",
+                              "/v", face, "/t", "REG_MULTI_SZ", "/d", CJK_FONT])
         if cls.log_pixels:
-            subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
-                            "/t", "REG_DWORD", "/d", str(cls.log_pixels), "/f"],
-                           env=cls.wine_env, check=True, timeout=120,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            cls.set_registry([r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                              "/d", str(cls.log_pixels)])
         subprocess.run(["wineserver", "-w"], env=cls.wine_env, timeout=120)
+
+    @classmethod
+    def set_registry(cls, value):
+        """`wine reg add`; a prefix still settling after wineboot now and then refuses the first
+        try, so it is tried again once Wine's server is idle."""
+        for _ in range(3):
+            done = subprocess.run(["wine", "reg", "add", *value, "/f"], env=cls.wine_env, timeout=120,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if done.returncode == 0:
+                return
+            subprocess.run(["wineserver", "-w"], env=cls.wine_env, timeout=120)
+        raise RuntimeError(f"wine reg add {value[0]} failed three times")
 
     @classmethod
     def tearDownClass(cls):

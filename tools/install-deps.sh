@@ -8,6 +8,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   fonts-wqy-microhei
   xvfb openbox picom xdotool xclip x11-utils x11-xserver-utils imagemagick libjpeg-turbo-progs python3
+  dbus python3-dbus python3-gi
   g++-mingw-w64-x86-64-posix nasm wine wine64
 )
 

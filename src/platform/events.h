@@ -40,6 +40,13 @@ struct Shortcut {
     bool operator==(const Shortcut&) const = default;
 };
 
+// A global shortcut as a surface takes it: its keys, and what it does in the user's words, for a
+// desktop that lists the shortcuts it binds.
+struct GlobalKey {
+    Shortcut keys;
+    std::string description;
+};
+
 struct EventArgs {
     int key = 0;        // Windows virtual-key code
     int modifiers = 0;  // kCtrl + kShift + kAlt

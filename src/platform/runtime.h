@@ -154,7 +154,7 @@ public:
     // Global shortcuts: each press of one reaches handler with its index among those grabbed.
     void on_global_key(std::function<void(size_t)> handler) { global_key_ = std::move(handler); }
     // Takes the keys from the whole desktop; the indexes of those another program holds.
-    std::vector<size_t> grab_global_keys(const std::vector<Shortcut>& keys) { return surface_.grab_global_keys(keys); }
+    std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) { return surface_.grab_global_keys(keys); }
 
     // Window operations.
     void load_window(WindowId id, bool modal);

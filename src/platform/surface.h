@@ -67,7 +67,7 @@ public:
     // Takes these keys from the whole desktop, whichever program has the keyboard, in place of
     // those taken before; the surface tells Runtime::user_global_key of each press by its index.
     // Keys another program holds already are left to it: their indexes are given back.
-    virtual std::vector<size_t> grab_global_keys(const std::vector<Shortcut>& keys) = 0;
+    virtual std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) = 0;
 
     // Delivers user events until done() holds.
     virtual void run_until(const std::function<bool()>& done) = 0;

@@ -108,7 +108,10 @@ void take_global_shortcuts(AppState& s) {
         s.global_actions.push_back(action);
         s.global_keys.push_back(shortcuts[static_cast<size_t>(action)]);
     }
-    const std::vector<size_t> refused = s.rt.grab_global_keys(s.global_keys);
+    std::vector<GlobalKey> described;
+    for (size_t i = 0; i < s.global_keys.size(); ++i)
+        described.push_back({s.global_keys[i], "Vellora：" + std::string(shown_name(static_cast<GlobalAction>(s.global_actions[i])))});
+    const std::vector<size_t> refused = s.rt.grab_global_keys(described);
     if (refused.empty()) return;
     tell_refused(s, refused);
     for (size_t index : refused) s.global_keys[index] = {};  // another program's

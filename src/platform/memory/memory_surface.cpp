@@ -105,11 +105,12 @@ void MemorySurface::wheel(WindowId id, int delta, int modifiers) {
     rt_->user_wheel(id, "", delta, modifiers);
 }
 
-std::vector<size_t> MemorySurface::grab_global_keys(const std::vector<Shortcut>& keys) {
+std::vector<size_t> MemorySurface::grab_global_keys(const std::vector<GlobalKey>& keys) {
     std::vector<size_t> refused;
-    grabbed_ = keys;
+    grabbed_.clear();
+    for (const GlobalKey& key : keys) grabbed_.push_back(key.keys);
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (std::find(held_elsewhere_.begin(), held_elsewhere_.end(), keys[i]) == held_elsewhere_.end()) continue;
+        if (std::find(held_elsewhere_.begin(), held_elsewhere_.end(), keys[i].keys) == held_elsewhere_.end()) continue;
         refused.push_back(i);
         grabbed_[i] = {};
     }

@@ -104,7 +104,7 @@ public:
     const PictureBox* picture_box(WindowId id, std::string_view control) const;
     std::vector<Bounds> monitors() const override { return monitors_; }
     std::optional<PixelSize> screen_beside_parts() const override { return largest_monitor(monitors_); }
-    std::vector<size_t> grab_global_keys(const std::vector<Shortcut>& keys) override;
+    std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) override;
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override {}
     [[noreturn]] void end_process(int code) override { throw ProgramEnded{code}; }

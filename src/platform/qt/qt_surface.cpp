@@ -540,10 +540,19 @@ std::pair<int, int> QtSurface::pointer() const {
     return {at.x(), at.y()};
 }
 
-std::vector<size_t> QtSurface::grab_global_keys(const std::vector<Shortcut>& keys) {
-    if (!global_keys_)
-        global_keys_ = std::make_unique<x11::GlobalKeys>([this](size_t index) { rt_->user_global_key(index); });
-    return global_keys_->grab(keys);
+// In a Wayland session the desktop's portal binds them, where it offers that: X grabs there see
+// only keys typed into X windows.
+std::vector<size_t> QtSurface::grab_global_keys(const std::vector<GlobalKey>& keys) {
+    const auto pressed = [this](size_t index) { rt_->user_global_key(index); };
+    if (PortalShortcuts::offered()) {
+        portal_shortcuts_ = std::make_unique<PortalShortcuts>(pressed);
+        portal_shortcuts_->bind(keys);
+        return {};
+    }
+    if (!global_keys_) global_keys_ = std::make_unique<x11::GlobalKeys>(pressed);
+    std::vector<Shortcut> shortcuts;
+    for (const GlobalKey& key : keys) shortcuts.push_back(key.keys);
+    return global_keys_->grab(shortcuts);
 }
 
 Clipboard QtSurface::clipboard() {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/placement_answers.h"
+#include "platform/qt/portal_shortcuts.h"
 #include "platform/qt/x11_keys.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
@@ -47,7 +48,7 @@ public:
     void after_painted(WindowId id, std::function<void()> task) override;
     Clipboard clipboard() override;
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
-    std::vector<size_t> grab_global_keys(const std::vector<Shortcut>& keys) override;
+    std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) override;
     void copy_text(const std::string& text) override;
     std::pair<int, int> pointer() const override;
     void run_until(const std::function<bool()>& done) override;
@@ -88,6 +89,7 @@ private:
     double text_scale_ = 1.0;
     Runtime* rt_ = nullptr;
     std::unique_ptr<x11::GlobalKeys> global_keys_;
+    std::unique_ptr<PortalShortcuts> portal_shortcuts_;
     std::array<Live, kWindowCount> live_;
     std::map<QObject*, Target> targets_;
     std::optional<WindowId> focus_owner_;

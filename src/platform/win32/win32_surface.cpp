@@ -792,15 +792,15 @@ std::pair<int, int> Win32Surface::pointer() const {
 }
 
 // Registered with the system: one that another program registered first is refused.
-std::vector<size_t> Win32Surface::grab_global_keys(const std::vector<Shortcut>& keys) {
+std::vector<size_t> Win32Surface::grab_global_keys(const std::vector<GlobalKey>& keys) {
     for (size_t i = 0; i < hot_keys_; ++i) UnregisterHotKey(session_window_, static_cast<int>(i));
     hot_keys_ = keys.size();
     std::vector<size_t> refused;
     for (size_t i = 0; i < keys.size(); ++i) {
-        const int m = keys[i].modifiers;
+        const int m = keys[i].keys.modifiers;
         const UINT modifiers = MOD_NOREPEAT | ((m & kCtrl) ? MOD_CONTROL : 0) | ((m & kAlt) ? MOD_ALT : 0) |
                                ((m & kShift) ? MOD_SHIFT : 0) | ((m & kWin) ? MOD_WIN : 0);
-        if (!RegisterHotKey(session_window_, static_cast<int>(i), modifiers, static_cast<UINT>(keys[i].key)))
+        if (!RegisterHotKey(session_window_, static_cast<int>(i), modifiers, static_cast<UINT>(keys[i].keys.key)))
             refused.push_back(i);
     }
     return refused;

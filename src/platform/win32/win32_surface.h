@@ -50,7 +50,7 @@ public:
     void after_painted(WindowId id, std::function<void()> task) override;
     Clipboard clipboard() override;
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
-    std::vector<size_t> grab_global_keys(const std::vector<Shortcut>& keys) override;
+    std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) override;
     void copy_text(const std::string& text) override;
     std::pair<int, int> pointer() const override;
     void run_until(const std::function<bool()>& done) override;
