@@ -5,6 +5,7 @@
 #include "platform/events.h"
 #include "sampler/colour_sampler.h"
 #include "support.h"
+#include "ui/definitions.h"
 
 namespace vellora::testing {
 namespace {
@@ -89,8 +90,11 @@ TEST(ColourSampler, HeldSShowsALoupeBesideThePointerAndAClickCopies) {
     EXPECT_EQ(p.rt.control(LoupeWindow, 色值标签).title(), "#C8645A");
     const Image* magnified = p.rt.decode(p.rt.control(LoupeWindow, 放大图).picture());
     ASSERT_TRUE(magnified);
-    EXPECT_EQ(magnified->at(4, 4) & 0xFFFFFFu, 0xC35F5Au) << "the pixel 5 left and up: 195, 95";
-    EXPECT_EQ(magnified->at(45, 50) & 0xFFFFFFu, 0u) << "the middle one framed";
+    ASSERT_EQ(magnified->width, 2 * kLoupeSide) << "sharp at twice the size too";
+    EXPECT_EQ(magnified->at(8, 8) & 0xFFFFFFu, 0xC35F5Au) << "the pixel 5 left and up: 195, 95";
+    EXPECT_EQ(magnified->at(90, 100) & 0xFFFFFFu, 0u) << "the middle one framed dark";
+    EXPECT_EQ(magnified->at(92, 100) & 0xFFFFFFu, 0xFFFFFFu) << "and light inside";
+    EXPECT_EQ(magnified->at(95, 100) & 0xFFFFFFu, 0xC8645Au);
 
     p.surface.drag(PictureWindow, 图片框1, 200, 100, 0, 0);  // a click, S still held
     EXPECT_EQ(p.surface.copied_text(), "#C8645A");

@@ -12,7 +12,9 @@ namespace vellora {
 
 namespace {
 constexpr std::chrono::milliseconds kCopiedShown{1000};
-constexpr int kMagnified = kLoupeSide / kSampledSide;
+// Made at twice the loupe's size: a desktop that shows texts twice as large shows it at one
+// pixel per device pixel, and at its own size it is halved exactly, block for block.
+constexpr int kMagnified = 2 * kLoupeSide / kSampledSide;
 
 // Where the pointer is on the screen, from its place in the picture box.
 std::pair<int, int> on_screen(AppState& s, int x, int y) {

@@ -132,11 +132,11 @@ Image loupe_picture(const uint32_t* pixels, int side, int magnified) {
     Image image(side * magnified, side * magnified);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) image.row(y)[x] = 0xFF000000u | pixels[(y / magnified) * side + x / magnified];
-    const int from = (side / 2) * magnified, to = from + magnified - 1;
-    for (int i = from; i <= to; ++i) {
-        for (const auto& [inset, colour] : {std::pair{0, argb(0, 0, 0)}, std::pair{1, argb(255, 255, 255)}}) {
-            const int near = from + inset, far = to - inset;
-            if (i < near || i > far) continue;
+    const int from = (side / 2) * magnified, to = from + magnified - 1, line = std::max(magnified / 9, 1);
+    for (int inset = 0; inset < 2 * line; ++inset) {
+        const uint32_t colour = inset < line ? argb(0, 0, 0) : argb(255, 255, 255);
+        const int near = from + inset, far = to - inset;
+        for (int i = near; i <= far; ++i) {
             image.row(near)[i] = image.row(far)[i] = colour;
             image.row(i)[near] = image.row(i)[far] = colour;
         }

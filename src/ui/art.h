@@ -16,8 +16,9 @@ Image logo(int size);
 Image padlock(int size, bool shut);
 // A pause mark at size × size, two light bars on the same dark badge as the padlock.
 Image pause_mark(int size);
-// The loupe's picture: side × side pixels, each one side × side, the middle one framed by a
-// dark line and a light one inside it, to show on any colour. Pixels are row by row.
+// The loupe's picture: side × side pixels, each one magnified × magnified, the middle one framed
+// by a dark line and a light one inside it, each magnified / 9 wide, to show on any colour.
+// Pixels are row by row.
 Image loupe_picture(const uint32_t* pixels, int side, int magnified);
 // A small decorative picture: a dusk sky over hills.
 Image small_picture(int size);

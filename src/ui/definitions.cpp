@@ -191,6 +191,7 @@ WindowDef loupe_window_def() {
     w.background = kLoupeGrey;
     w.in_taskbar = false;
     w.takes_focus = false;
+    w.sized_for_text = true;
     constexpr int kMargin = 4, kTextLeft = kMargin + kLoupeSide + 8, kLine = 22;
     w.controls = {control(放大图, ControlKind::PictureBox, {kMargin, kMargin, kLoupeSide, kLoupeSide})};
     int top = kMargin + 4;

@@ -20,10 +20,10 @@ inline constexpr int kReviewColumns = 6;
 inline constexpr int kReviewRows = 4;
 Bounds review_cell(int index);  // a thumbnail and its time beneath, in the window
 int review_height(int rows);
-// The colour sampler's loupe: the magnified pixels at one pixel per device pixel, then the
-// colour's texts. It never takes the keyboard from the picture.
+// The colour sampler's loupe: the magnified pixels, then the colour's texts, larger where the
+// desktop shows texts larger. It never takes the keyboard from the picture.
 WindowDef loupe_window_def();
-inline constexpr int kLoupeSide = 99;  // 11 pixels, 9 device pixels each
+inline constexpr int kLoupeSide = 99;  // 11 pixels, 9 each
 inline constexpr int kLoupeWidth = 260;
 inline constexpr int kLoupeHeight = kLoupeSide + 8;
 MenuDef marker_menu_def();
