@@ -180,6 +180,12 @@ public:
     Clipboard clipboard() { return surface_.clipboard(); }
     void copy_text(const std::string& text) { surface_.copy_text(text); }
     std::pair<int, int> pointer() const { return surface_.pointer(); }
+    // The window's size as the screen shows it, in device pixels.
+    PixelSize shown_size(WindowId id) {
+        const double scale = surface_.window_scale(id);
+        WindowProps w = window(id);
+        return {static_cast<int>(w.width() * scale + 0.5), static_cast<int>(w.height() * scale + 0.5)};
+    }
 
     WindowProps window(WindowId id) { return WindowProps(*this, id); }
     ControlProps control(WindowId id, std::string_view name) { return ControlProps(*this, id, name); }

@@ -44,6 +44,9 @@ public:
     virtual Image snapshot(WindowId id) = 0;
     // Puts text on the clipboard, for any program to paste.
     virtual void copy_text(const std::string& text) = 0;
+    // How many device pixels a window shows for each of its own: more than 1 for a window laid out
+    // for its texts on a desktop that shows texts larger.
+    virtual double window_scale(WindowId) const { return 1.0; }
     // Where the pointer is on the screen, in device pixels.
     virtual std::pair<int, int> pointer() const = 0;
     // What the clipboard holds that can be shown: files, else picture data as PNG bytes.

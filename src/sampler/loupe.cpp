@@ -43,7 +43,7 @@ void show_loupe(AppState& s) {
     s.rt.control(LoupeWindow, 灰度标签).set_title(texts.grey);
     WindowProps loupe = s.rt.window(LoupeWindow);
     const auto [x, y] = on_screen(s, s.pointer_x, s.pointer_y);
-    const Bounds at = loupe_bounds(x, y, {loupe.width(), loupe.height()}, s.rt.monitor_of(PictureWindow));
+    const Bounds at = loupe_bounds(x, y, s.rt.shown_size(LoupeWindow), s.rt.monitor_of(PictureWindow));
     loupe.set_left(at.left);
     loupe.set_top(at.top);
 }
