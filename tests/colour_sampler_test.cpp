@@ -116,6 +116,26 @@ TEST(ColourSampler, HeldSShowsALoupeBesideThePointerAndAClickCopies) {
     EXPECT_NE(window_of(p), before) << "the window drags again";
 }
 
+TEST(ColourSampler, TheLoupeGoesWithThePicture) {
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "hidden");
+        OnTheFixture f;
+        Program& p = f.p;
+        p.surface.key_down(PictureWindow, kKeyS);
+        ASSERT_TRUE(p.rt.exists(LoupeWindow));
+        if (closed)
+            p.surface.key_down(PictureWindow, kKeyEscape);
+        else
+            p.surface.press_key(PictureWindow, kKeyH, kCtrl);
+        EXPECT_FALSE(p.rt.exists(LoupeWindow));
+        choose_in_marker_menu(p, "显示图片");
+        ASSERT_TRUE(p.picture_open());
+        const Box before = window_of(p);
+        p.surface.drag(PictureWindow, 图片框1, 50, 50, 80, 40);
+        EXPECT_NE(window_of(p), before) << "no longer held for sampling";
+    }
+}
+
 TEST(ColourSampler, TheMenuItemAndCtrlAltSCopyToo) {
     OnTheFixture f;
     Program& p = f.p;

@@ -20,7 +20,6 @@ using std::chrono::seconds;
 TEST(PracticeSchedule, EachPositionHasItsStagesTimeAndTheClassEnds) {
     const std::vector<Schedule>& all = practice_schedules();
     ASSERT_EQ(all.size(), 6u);
-    EXPECT_EQ(all[kFirstSchedule].caption, "1 分钟");
     for (size_t position : {0u, 1u, 500u}) EXPECT_EQ(time_at(all[0], position), seconds(30));
     const Schedule& lesson = all[5];
     struct Case {
@@ -62,7 +61,9 @@ TEST(PracticeHistory, TotalsCountTodayAndTheWeekFromMonday) {
                                 history_line(day(2027, 1, 4), "课堂", 18, milliseconds(1'800'000)) + "\n" +
                                 history_line(day(2027, 1, 3), "30 秒", 20, milliseconds(600'000)) + "\n" +
                                 history_line(day(2027, 1, 7), "30 秒", 2, milliseconds(60'000)) + "\n" +
-                                "not a line of the history\n2027-13-01 10:00\t1 分钟\t3\t3.0\n";
+                                "not a line of the history\n2027-13-01 10:00\t1 分钟\t3\t3.0\n" +
+                                "2027-01-06 10:00\t1 分钟\t3\tnan\n2027-01-06 10:00\t1 分钟\t3\tinf\n" +
+                                "2027-01-06 10:00\t1 分钟\t3\t1e400\n2027-01-06 10:00\t1 分钟\t3\t-4\n";
     EXPECT_EQ(history.substr(0, history.find('\n')), "2027-01-06 09:00\t1 分钟\t12\t12.5");
     const PracticeTotals totals = practice_totals(history, wednesday);
     EXPECT_DOUBLE_EQ(totals.today_minutes, 12.5);
@@ -181,6 +182,10 @@ TEST(PracticeSession, ChoosingAnotherTimeMidSessionRestartsThePictureWithIt) {
     t.wait(seconds(60));
     EXPECT_EQ(t.shown(), first);
     EXPECT_NEAR(t.aids().countdown, 500, 5);
+    t.p.surface.press_key(PictureWindow, kKeyT);
+    ASSERT_EQ(t.p.s.practice.drawn.size(), 2u) << "the 20 s before the change are drawn time too";
+    EXPECT_EQ(t.p.s.practice.drawn[0].time, seconds(20));
+    EXPECT_EQ(t.p.s.practice.drawn[1].time, seconds(60));
 }
 
 // Each way a session ends: the history gets its line, and the review its thumbnails.

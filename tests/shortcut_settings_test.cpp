@@ -26,6 +26,7 @@ TEST(ShortcutSettings, KeysAreReadInAnyCaseAndWrittenBackAlike) {
         {"", Shortcut{}, ""},  // off
         {"Ctrl+Alt+", std::nullopt, ""},
         {"Ctrl+Alt+F25", std::nullopt, ""},
+        {"Ctrl+Alt+F99999999999", std::nullopt, ""},
         {"Hyper+C", std::nullopt, ""},
         {"Ctrl+Alt+CC", std::nullopt, ""},
         {"Ctrl+Alt+é", std::nullopt, ""},

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ struct PracticeSession {
     };
     bool running = false;
     bool paused = false;
-    int schedule = 1;             // the menu's schedule started last (kFirstSchedule at first)
+    int schedule = 1;             // the menu's schedule started last; at first 1 分钟
     size_t schedule_from = 0;     // the position the schedule was chosen at
     std::vector<std::string> pictures;  // the list the rounds are shuffled from
     std::vector<std::string> order;     // shown and coming, round after round
@@ -85,8 +86,15 @@ struct AppState {
     int32_t quarter_turns = 0;  // the shown picture turned clockwise from its file; 0 after a load
     Picture unturned_picture;   // the loaded picture as its file has it, while turned
 
-    // The colour sampler: on, the pointer's place in the picture box, the "copied" line's showings.
+    // The colour sampler: on, the pixels of the file it read last (kept while it samples), the
+    // pointer's place in the picture box, the "copied" line's showings.
+    struct SampledPixels {
+        Picture picture;
+        Bounds part;  // of the file
+        std::shared_ptr<const Image> pixels;
+    };
     bool sampling = false;
+    SampledPixels sampled;
     int pointer_x = 0, pointer_y = 0;
     int copied_shows = 0;
 

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/user32.h"
 #include "practice/session.h"
+#include "sampler/loupe.h"
 #include "shortcuts/global_keys.h"
 #include "ui/names.h"
 #include "view/folder.h"
@@ -108,6 +109,7 @@ void on_picture_created(AppState& s) {
 }
 
 void on_picture_destroyed(AppState& s) {
+    stop_sampling(s);
     s.rt.window(MarkerWindow).set_visible(1);
     end_practice_if_closed(s);
     write_last_file(s);

@@ -2,6 +2,7 @@
 
 #include "aids/drawing_aids.h"
 #include "platform/user32.h"
+#include "sampler/loupe.h"
 #include "ui/names.h"
 
 namespace vellora {
@@ -64,6 +65,7 @@ void show_picture(AppState& s) { show_picture_in_order(s, MarkerFirst::No); }
 void show_picture_by_double_click(AppState& s) { show_picture_in_order(s, MarkerFirst::Yes); }
 
 void hide_picture(AppState& s) {
+    stop_sampling(s);
     if (s.click_through == 1) {
         toggle_picture_visible(s);
         return;

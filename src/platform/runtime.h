@@ -204,6 +204,8 @@ public:
     // memory a whole picture may take).
     Picture turned_picture(const Picture& picture, int quarter_turns, int box_width);
     const Image* decode(const Picture& picture) { return codec_.decode(picture); }
+    // Whether a part of the picture decodes without the rest of it (a JPEG stored upright).
+    bool picture_parts_decode_alone(const Picture& picture) { return codec_.picture_top_decodes_alone(picture); }
     // A part of the picture (source pixels) at 1/reduction, decoded now.
     std::optional<Image> decode_picture_part(const Picture& picture, int reduction, const Bounds& part) {
         return codec_.decode_picture_part(picture, reduction, part);

@@ -29,7 +29,10 @@ std::optional<std::pair<long long, double>> read_line(const std::string& line) {
     const size_t last_tab = line.rfind('\t');
     if (last_tab == std::string::npos) return std::nullopt;
     double minutes = 0;
-    if (std::sscanf(line.c_str() + last_tab + 1, "%lf", &minutes) != 1 || minutes < 0) return std::nullopt;
+    // A day has no more minutes than this: a larger, negative or not-a-number value is no line's.
+    constexpr double kMostMinutes = 24 * 60;
+    if (std::sscanf(line.c_str() + last_tab + 1, "%lf", &minutes) != 1 || !(minutes >= 0 && minutes <= kMostMinutes))
+        return std::nullopt;
     return std::pair{day_number(year, month, day), minutes};
 }
 }  // namespace

@@ -25,8 +25,6 @@ struct Schedule {
 
 // The menu's schedules in its order: five fixed times, then the class.
 const std::vector<Schedule>& practice_schedules();
-// The schedule first started with T: one minute a picture.
-inline constexpr int kFirstSchedule = 1;
 
 // How long the schedule shows its picture at this position (0: the first); none past its end.
 std::optional<std::chrono::seconds> time_at(const Schedule& schedule, size_t position);

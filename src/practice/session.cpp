@@ -267,6 +267,7 @@ void start_practice(AppState& s, int schedule) {
     if (s.loaded_picture.empty() || s.current_path.empty() || !s.rt.exists(PictureWindow)) return;
     p.schedule = schedule;
     if (p.running) {
+        record_drawn(s);
         p.schedule_from = p.position;
         begin_picture(s);
         return;
@@ -311,10 +312,12 @@ void practice_step(AppState& s, int key) {
     if (key == kKeyRight) {
         move_to_position(s, p.position + 1);
     } else if (key == kKeyLeft) {
-        if (p.position == 0)
+        if (p.position == 0) {
+            record_drawn(s);
             begin_picture(s);
-        else
+        } else {
             move_to_position(s, p.position - 1);
+        }
     }
 }
 

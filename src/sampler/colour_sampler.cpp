@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "pipeline/picture_levels.h"
 #include "pipeline/pixel_rows.h"
 #include "platform/screens.h"
 #include "ui/names.h"
@@ -47,6 +48,28 @@ ColourSample sample_image(const Image& image, Point at) {
     return sample;
 }
 
+// The file's pixels that hold the part needed, kept while the loupe moves: a part of its own
+// with room around it where the file decodes a part alone, else the whole picture once, where
+// that is not too large to hold.
+const AppState::SampledPixels& pixels_around(AppState& s, const Picture& file, PixelSize stored, const Bounds& needed) {
+    AppState::SampledPixels& kept = s.sampled;
+    if (kept.pixels && kept.picture.same_as(file) && covers(kept.part, needed)) return kept;
+    constexpr int kRoom = 256;
+    constexpr int64_t kMostHeldWhole = 4 * kWholeLevelBudget;
+    Bounds part = needed;
+    if (s.rt.picture_parts_decode_alone(file)) {
+        const int left = std::max(needed.left - kRoom, 0), top = std::max(needed.top - kRoom, 0);
+        part = {left, top, std::min(right_of(needed) + kRoom, stored.width) - left,
+                std::min(bottom_of(needed) + kRoom, stored.height) - top};
+    } else if (pixels_of(stored) <= kMostHeldWhole) {
+        part = {0, 0, stored.width, stored.height};
+    }
+    std::optional<Image> block = s.rt.decode_picture_part(file, 1, part);
+    const bool whole = block && block->width >= part.width && block->height >= part.height;
+    kept = {file, part, whole ? std::make_shared<const Image>(std::move(*block)) : nullptr};
+    return kept;
+}
+
 // The pixels around a point of the picture as shown, read from its file at full resolution.
 std::optional<ColourSample> sample_file(AppState& s, const Picture& file, PixelSize shown, int quarter_turns,
                                         Point at) {
@@ -62,11 +85,12 @@ std::optional<ColourSample> sample_file(AppState& s, const Picture& file, PixelS
             right = std::max(right, f.x), bottom = std::max(bottom, f.y);
         }
     }
-    const std::optional<Image> block =
-        s.rt.decode_picture_part(file, 1, {left, top, right - left + 1, bottom - top + 1});
-    if (!block || block->width < right - left + 1 || block->height < bottom - top + 1) return std::nullopt;
+    const Bounds needed{left, top, right - left + 1, bottom - top + 1};
+    const AppState::SampledPixels& kept = pixels_around(s, file, stored, needed);
+    if (!kept.pixels) return std::nullopt;
     ColourSample sample;
-    for (size_t i = 0; i < points.size(); ++i) sample.around[i] = block->at(points[i].x - left, points[i].y - top);
+    for (size_t i = 0; i < points.size(); ++i)
+        sample.around[i] = kept.pixels->at(points[i].x - kept.part.left, points[i].y - kept.part.top);
     sample.colour = sample.around[sample.around.size() / 2];
     return sample;
 }

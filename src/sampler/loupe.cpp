@@ -61,8 +61,6 @@ void copy(AppState& s, uint32_t colour) {
 }
 }  // namespace
 
-bool sampling(const AppState& s) { return s.sampling; }
-
 void start_sampling(AppState& s) {
     if (s.sampling || !s.rt.exists(PictureWindow)) return;
     s.sampling = true;
@@ -73,6 +71,7 @@ void start_sampling(AppState& s) {
 void stop_sampling(AppState& s) {
     if (!s.sampling) return;
     s.sampling = false;
+    s.sampled = {};  // the pixels read for it
     hide_loupe(s);
     apply_drawing_aids(s);  // the window held as the lock has it again
 }
@@ -104,6 +103,7 @@ void copy_colour_under_pointer(AppState& s) {
     const int in_x = x - left, in_y = y - top;
     if (in_x < 0 || in_y < 0 || in_x >= box.width() || in_y >= box.height()) return;
     if (const std::optional<ColourSample> sample = sample_picture(s, in_x, in_y)) copy(s, sample->colour);
+    if (!s.sampling) s.sampled = {};
 }
 
 }  // namespace vellora

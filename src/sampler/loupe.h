@@ -11,7 +11,6 @@ void start_sampling(AppState& s);  // S down
 void stop_sampling(AppState& s);   // S up
 // 取色: the loupe until a click copies or 取色 is chosen again.
 void toggle_sampling(AppState& s);
-bool sampling(const AppState& s);
 // The pointer at (x, y) of the picture box; the loupe follows it while sampling.
 void pointer_over_picture(AppState& s, int x, int y);
 // A left click on the picture: while sampling it copies the colour and the window stays put.

@@ -71,7 +71,7 @@ std::optional<int> key_of(std::string_view name) {
         return std::toupper(static_cast<unsigned char>(name[0]));  // VK codes of letters and digits
     for (const KeyName& k : kKeyNames)
         if (same_letters(k.name, name)) return k.key;
-    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
+    if (name.size() >= 2 && name.size() <= 3 && (name[0] == 'F' || name[0] == 'f')) {
         int number = 0;
         for (char c : name.substr(1)) {
             if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;

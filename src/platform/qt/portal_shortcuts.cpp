@@ -9,6 +9,7 @@
 #include <QDBusReply>
 #include <QString>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace vellora {
@@ -102,7 +103,10 @@ void PortalShortcuts::bind(std::vector<GlobalKey> keys) {
 }
 
 void PortalShortcuts::session_made(uint response, const QVariantMap& results) {
-    if (response != 0) return;  // refused: the shortcuts are not ours
+    if (response != 0) {
+        std::fprintf(stderr, "vellora: the desktop's portal gave no session for global shortcuts\n");
+        return;
+    }
     const QVariant handle = results.value("session_handle");
     session_ = handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path() : handle.toString();
     bind_in_session();
@@ -124,7 +128,7 @@ void PortalShortcuts::bind_in_session() {
 
 void PortalShortcuts::activated(const QDBusMessage& message) {
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2 || arguments[0].value<QDBusObjectPath>().path() != session_) return;
+    if (session_.isEmpty() || arguments.size() < 2 || arguments[0].value<QDBusObjectPath>().path() != session_) return;
     const QString id = arguments[1].toString();
     bool number = false;
     const uint index = id.toUInt(&number);

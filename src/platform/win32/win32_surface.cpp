@@ -778,9 +778,12 @@ void Win32Surface::copy_text(const std::string& text) {
     EmptyClipboard();
     const size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
     if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        std::memcpy(GlobalLock(memory), wide.c_str(), bytes);
-        GlobalUnlock(memory);
-        if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+        if (void* into = GlobalLock(memory)) {
+            std::memcpy(into, wide.c_str(), bytes);
+            GlobalUnlock(memory);
+            if (SetClipboardData(CF_UNICODETEXT, memory)) memory = nullptr;  // the clipboard's now
+        }
+        if (memory) GlobalFree(memory);
     }
     CloseClipboard();
 }
