@@ -120,6 +120,18 @@ void record_drawn(AppState& s) {
     p.whole = std::max(p.left, milliseconds(0));  // taken: nothing more spent on it
 }
 
+milliseconds time_drawn(const PracticeSession& p) {
+    milliseconds drawn{0};
+    for (const auto& d : p.drawn) drawn += d.time;
+    return drawn;
+}
+
+// The shown picture's time starts anew; what was spent on it so far is drawn time.
+void restart_picture(AppState& s) {
+    record_drawn(s);
+    begin_picture(s);
+}
+
 std::tm local_time_now() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -140,10 +152,8 @@ void add_to_history(AppState& s) {
     const PracticeSession& p = s.practice;
     const std::string path = history_path(s);
     if (p.drawn.empty() || path.empty()) return;
-    milliseconds drawn{0};
-    for (const auto& d : p.drawn) drawn += d.time;
     make_folders(s.rt.config_dir());
-    const std::string line = history_line(local_time_now(), schedule_of(p).caption, static_cast<int>(p.drawn.size()), drawn);
+    const std::string line = history_line(local_time_now(), schedule_of(p).caption, static_cast<int>(p.drawn.size()), time_drawn(p));
     write_file_text(path, read_file_text(path) + line + "\n");
 }
 
@@ -180,8 +190,6 @@ void open_review(AppState& s) {
     const size_t shown = std::min(p.drawn.size(), static_cast<size_t>(kReviewThumbnails));
     const size_t first = p.drawn.size() - shown;
     p.reviewed.clear();
-    milliseconds drawn{0};
-    for (const auto& d : p.drawn) drawn += d.time;
     for (size_t i = 0; i < shown; ++i) {
         const PracticeSession::Drawn& d = p.drawn[first + i];
         p.reviewed.push_back(d.path);
@@ -196,7 +204,7 @@ void open_review(AppState& s) {
     }
     const PracticeTotals totals = practice_totals(read_file_text(history_path(s)), local_time_now());
     std::string summary = "本次练习（" + std::string(schedule_of(p).caption) + "）：" + std::to_string(p.drawn.size()) +
-                          " 张，" + minutes_text(static_cast<double>(drawn.count()) / 60000.0) + " 分钟";
+                          " 张，" + minutes_text(static_cast<double>(time_drawn(p).count()) / 60000.0) + " 分钟";
     if (shown < p.drawn.size()) summary += "，下面是最后 " + std::to_string(shown) + " 张";
     summary += "\r\n今天共 " + minutes_text(totals.today_minutes) + " 分钟，本周共 " +
                minutes_text(totals.week_minutes) + " 分钟";
@@ -267,9 +275,8 @@ void start_practice(AppState& s, int schedule) {
     if (s.loaded_picture.empty() || s.current_path.empty() || !s.rt.exists(PictureWindow)) return;
     p.schedule = schedule;
     if (p.running) {
-        record_drawn(s);
         p.schedule_from = p.position;
-        begin_picture(s);
+        restart_picture(s);
         return;
     }
     list_folder_if_pending(s);
@@ -312,12 +319,10 @@ void practice_step(AppState& s, int key) {
     if (key == kKeyRight) {
         move_to_position(s, p.position + 1);
     } else if (key == kKeyLeft) {
-        if (p.position == 0) {
-            record_drawn(s);
-            begin_picture(s);
-        } else {
+        if (p.position == 0)
+            restart_picture(s);
+        else
             move_to_position(s, p.position - 1);
-        }
     }
 }
 

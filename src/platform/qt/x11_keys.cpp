@@ -7,19 +7,14 @@
 #include <memory>
 #include <optional>
 
+#include "platform/qt/x11_window.h"
+
 namespace vellora::x11 {
 
 namespace {
 constexpr uint16_t kCapsLock = XCB_MOD_MASK_LOCK;
 constexpr uint16_t kNumLock = XCB_MOD_MASK_2;
 constexpr uint16_t kLockVariants[] = {0, kCapsLock, kNumLock, kCapsLock | kNumLock};
-
-xcb_connection_t* connection() {
-    const auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return native ? native->connection() : nullptr;
-}
-
-xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
 // The X keysym of a Windows virtual-key code, for the keys a shortcut may use.
 std::optional<uint32_t> keysym_of(int key) {

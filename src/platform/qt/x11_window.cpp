@@ -12,12 +12,16 @@
 
 namespace vellora::x11 {
 
-namespace {
-
 xcb_connection_t* connection() {
     auto* native = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return native ? native->connection() : nullptr;
 }
+
+xcb_window_t root_of(xcb_connection_t* c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+namespace {
 
 // An atom stands for its name as long as the X server runs: each is asked for once (a round trip
 // to a server busy showing a window can take milliseconds). Called on the UI thread alone.
@@ -37,10 +41,6 @@ xcb_atom_t atom(const char* name) {
 xcb_window_t x_id(QWidget* window) {
     QWindow* handle = window->windowHandle();
     return handle ? static_cast<xcb_window_t>(handle->winId()) : xcb_window_t{XCB_WINDOW_NONE};
-}
-
-xcb_window_t root_of(xcb_connection_t* c) {
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
 }  // namespace

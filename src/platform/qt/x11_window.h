@@ -5,10 +5,16 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <xcb/xcb.h>
 
 #include <optional>
 
 namespace vellora::x11 {
+
+// The application's own connection to the X server (null before the application exists), and
+// its screen's root window.
+xcb_connection_t* connection();
+xcb_window_t root_of(xcb_connection_t* c);
 
 void set_opacity(QWidget* window, int alpha);  // _NET_WM_WINDOW_OPACITY = alpha × 0x01010101
 void set_input_transparent(QWidget* window, bool transparent);
