@@ -88,7 +88,7 @@ TEST(Drop, OnThePictureTheFirstPictureAmongTheFilesIsShownAsIfChosen) {
     Program p;
     p.start_with(g.a);
     p.s.alpha = 100;
-    p.rt.user_drop_files(PictureWindow, {g.junk, g.two.file("gone.jpg"), g.c, g.b});
+    p.rt.user_drop(PictureWindow, {g.junk, g.two.file("gone.jpg"), g.c, g.b});
     EXPECT_EQ(p.s.current_path, g.c);
     EXPECT_EQ(box_of(p), (Box{0, 0, 200, 300}));
     EXPECT_EQ(p.s.alpha, 255);
@@ -102,7 +102,7 @@ TEST(Drop, NothingThatIsAPictureChangesNothing) {
     Program p;
     p.start_with(g.a);
     const Box before = window_of(p);
-    p.rt.user_drop_files(PictureWindow, {g.junk, g.two.path()});
+    p.rt.user_drop(PictureWindow, {g.junk, g.two.path()});
     EXPECT_EQ(p.s.current_path, g.a);
     EXPECT_EQ(window_of(p), before);
     EXPECT_TRUE(p.surface.dialogs().empty());
@@ -121,7 +121,7 @@ TEST(Drop, OnTheRedDotTheDroppedPictureIsShown) {
         else
             choose_in_picture_menu(p, "隐藏图片");
         ASSERT_TRUE(p.marker().visible());
-        p.rt.user_drop_files(MarkerWindow, {g.junk, g.b});
+        p.rt.user_drop(MarkerWindow, {g.junk, g.b});
         ASSERT_TRUE(p.picture_open());
         EXPECT_TRUE(p.window().visible());
         EXPECT_FALSE(p.marker().visible());
@@ -135,7 +135,7 @@ TEST(Drop, OnTheRedDotWithNoPictureTheClosedPictureStaysClosed) {
     Program p;
     p.start_with(g.a);
     p.surface.key_down(PictureWindow, kEsc);
-    p.rt.user_drop_files(MarkerWindow, {g.junk});
+    p.rt.user_drop(MarkerWindow, {g.junk});
     EXPECT_FALSE(p.picture_open());
     EXPECT_TRUE(p.marker().visible());
 }
@@ -155,7 +155,7 @@ struct Pasting {
 
 TEST(Paste, CopiedFileIsShownAsIfChosen) {
     Pasting t;
-    t.p.surface.set_clipboard({{t.g.junk, t.g.b}, {}});
+    t.p.surface.set_clipboard({.files = {t.g.junk, t.g.b}});
     t.p.surface.press_key(PictureWindow, kKeyV, kCtrl);
     EXPECT_EQ(t.p.s.current_path, t.g.b);
     EXPECT_FALSE(fs::exists(t.pasted_folder()));
@@ -165,7 +165,7 @@ TEST(Paste, PictureDataIsKeptAsAPngAndShown) {
     Pasting t;
     TempDir source;
     const std::string png = read_file(make_png(source.file("copied.png"), 60, 40));
-    t.p.surface.set_clipboard({{}, png});
+    t.p.surface.set_clipboard({.png = png});
     t.p.surface.press_key(PictureWindow, kKeyV);  // V alone is no paste
     EXPECT_EQ(t.p.s.current_path, t.g.a);
     t.p.surface.press_key(PictureWindow, kKeyV, kCtrl);
@@ -184,7 +184,7 @@ TEST(Paste, OnlyTheNewestPastedPicturesAreKept) {
     for (int i = 0; i < 60; ++i) make_junk(t.pasted("pasted-2000" + std::to_string(1000 + i) + ".png"), 600);
     make_junk(t.pasted("keep-me.txt"), 10);
     TempDir source;
-    t.p.surface.set_clipboard({{}, read_file(make_png(source.file("copied.png"), 30, 20))});
+    t.p.surface.set_clipboard({.png = read_file(make_png(source.file("copied.png"), 30, 20))});
     t.p.surface.press_key(PictureWindow, kKeyV, kCtrl);
     size_t pasted = 0;
     for (const auto& entry : fs::directory_iterator(t.pasted_folder()))

@@ -36,8 +36,10 @@ int next_value_levels(int levels) {
 }
 
 PictureAids aids_of(const AppState& s) {
-    return {static_cast<Grid>(s.grid_kind), s.value_levels, s.countdown, s.countdown_ends,
-            (s.ex_style & WS_EX_TRANSPARENT) != 0};
+    // A picture being fetched takes the countdown's bar for its progress while it comes.
+    const bool fetching = s.fetch.running != nullptr;
+    return {static_cast<Grid>(s.grid_kind), s.value_levels, fetching ? s.fetch.progress : s.countdown,
+            !fetching && s.countdown_ends, (s.ex_style & WS_EX_TRANSPARENT) != 0};
 }
 
 void show_padlock(AppState& s) {

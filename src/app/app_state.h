@@ -87,7 +87,7 @@ struct AppState {
     Picture unturned_picture;   // the loaded picture as its file has it, while turned
 
     // The colour sampler: on, the pixels of the file it read last (kept while it samples), the
-    // pointer's place in the picture box, the "copied" line's showings.
+    // pointer's place in the picture box.
     struct SampledPixels {
         Picture picture;
         Bounds part;  // of the file
@@ -96,7 +96,17 @@ struct AppState {
     bool sampling = false;
     SampledPixels sampled;
     int pointer_x = 0, pointer_y = 0;
-    int copied_shows = 0;
+
+    int brief_line_shows = 0;  // counts the brief line's showings, so that only the last one hides it
+
+    // A picture being fetched from the web, and how far it has come in thousandths (-1: unknown
+    // as yet), as the picture box's bar or the red dot's pie shows it.
+    struct WebFetch {
+        std::unique_ptr<Download> running;
+        int progress = 0;
+        int marker_shows = -1;  // the thousandths the red dot shows; -1: the plain red dot
+    };
+    WebFetch fetch;
 
     // Timed practice, and what the picture box shows of it.
     PracticeSession practice;

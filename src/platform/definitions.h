@@ -18,10 +18,22 @@ namespace vellora {
 // so every photo up to 64 megapixels still opens at its own size.
 inline constexpr int kLargestSide = 8192;
 
+// What a web page offers in text when an image is dragged or copied out of it, each as the
+// source gave it: a URL list, a Mozilla URL (UTF-16 from some browsers), an HTML fragment and
+// plain text. Empty where not offered.
+struct OfferedText {
+    std::string uri_list = {};
+    std::string moz_url = {};
+    std::string html = {};
+    std::string plain = {};
+    bool operator==(const OfferedText&) const = default;
+};
+
 // The clipboard's content as far as pictures go.
 struct Clipboard {
-    std::vector<std::string> files;  // copied files, in their order
-    std::string png;                 // copied picture data, encoded as PNG; empty when none
+    std::vector<std::string> files = {};  // copied files, in their order
+    std::string png = {};                 // copied picture data, encoded as PNG; empty when none
+    OfferedText text = {};
 };
 
 enum class WindowId { Marker, Picture, Help, Effects, Review, Loupe };

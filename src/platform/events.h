@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/definitions.h"
+
 namespace vellora {
 
 enum class Event {
@@ -22,7 +24,7 @@ enum class Event {
     MouseMove,
     Wheel,
     Clicked,
-    FilesDropped,
+    Dropped,
 };
 
 // Modifier state: the sum of these held during a key, mouse or wheel event.
@@ -54,6 +56,7 @@ struct EventArgs {
     int y = 0;
     int delta = 0;      // wheel: positive when turned away from the user
     std::vector<std::string> paths = {};  // files dropped, in the order the source gave them
+    OfferedText offered = {};             // dropped out of a web page
 };
 
 using EventHandler = std::function<void(const EventArgs&)>;

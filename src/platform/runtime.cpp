@@ -509,6 +509,7 @@ void Runtime::user_key_down(WindowId id, int key, int modifiers) {
     if (!accepts_input(id)) return;
     constexpr int kEscape = 27;
     if (key == kEscape) {
+        if (escape_taker_ && escape_taker_()) return;
         // Every window closes on Esc but the red dot, which stands for the program all run long.
         if (id != WindowId::Marker) destroy_window(id);
         return;
@@ -589,11 +590,12 @@ void Runtime::hold_in_place(WindowId id, bool held) {
     if (held && drag_ && drag_->window == id) drag_.reset();
 }
 
-void Runtime::user_drop_files(WindowId id, std::vector<std::string> paths) {
-    if (!accepts_input(id) || paths.empty()) return;
+void Runtime::user_drop(WindowId id, std::vector<std::string> paths, OfferedText offered) {
+    if (!accepts_input(id) || (paths.empty() && offered == OfferedText{})) return;
     EventArgs args;
     args.paths = std::move(paths);
-    raise(id, "", Event::FilesDropped, args);
+    args.offered = std::move(offered);
+    raise(id, "", Event::Dropped, args);
 }
 
 void Runtime::system_placed_window(WindowId id, Bounds shown) {

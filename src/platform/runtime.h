@@ -153,6 +153,8 @@ public:
     void set_session_end(std::function<void()> handler) { session_end_ = std::move(handler); }
     // Global shortcuts: each press of one reaches handler with its index among those grabbed.
     void on_global_key(std::function<void(size_t)> handler) { global_key_ = std::move(handler); }
+    // What Esc ends before it closes a window (a download): the taker says whether it took Esc.
+    void on_escape(std::function<bool()> taker) { escape_taker_ = std::move(taker); }
     // Takes the keys from the whole desktop; the indexes of those another program holds.
     std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) { return surface_.grab_global_keys(keys); }
 
@@ -179,6 +181,10 @@ public:
     const std::string& cache_dir() const { return cache_dir_; }
     Clipboard clipboard() { return surface_.clipboard(); }
     void copy_text(const std::string& text) { surface_.copy_text(text); }
+    // Fetches the address off the event loop's thread, telling watch on it.
+    std::unique_ptr<Download> download(const std::string& url, const DownloadLimits& limits, DownloadWatch watch) {
+        return surface_.download(url, limits, std::move(watch));
+    }
     std::pair<int, int> pointer() const { return surface_.pointer(); }
     // The window's size as the screen shows it, in device pixels.
     PixelSize shown_size(WindowId id) {
@@ -204,6 +210,8 @@ public:
     // memory a whole picture may take).
     Picture turned_picture(const Picture& picture, int quarter_turns, int box_width);
     const Image* decode(const Picture& picture) { return codec_.decode(picture); }
+    // The pixel size encoded picture bytes give in their header; nothing when they are no picture.
+    std::optional<PixelSize> measure_picture_bytes(std::string_view bytes) { return codec_.measure_bytes(bytes); }
     // Whether a part of the picture decodes without the rest of it (a JPEG stored upright).
     bool picture_parts_decode_alone(const Picture& picture) { return codec_.picture_top_decodes_alone(picture); }
     // A part of the picture (source pixels) at 1/reduction, decoded now.
@@ -250,7 +258,8 @@ public:
     void user_double_click(WindowId id, std::string_view control, int x, int y, int modifiers);
     void user_wheel(WindowId id, std::string_view control, int delta, int modifiers);
     void user_button_click(WindowId id, std::string_view control);
-    void user_drop_files(WindowId id, std::vector<std::string> paths);
+    // Files, or what a web page offers, dropped on the window.
+    void user_drop(WindowId id, std::vector<std::string> paths, OfferedText offered = {});
     // A global shortcut, by its index among those grabbed; none while a modal window is open.
     void user_global_key(size_t index);
     // Whether dragging the window moves it.
@@ -311,6 +320,7 @@ private:
     std::string cache_dir_;
     std::function<void()> session_end_;
     std::function<void(size_t)> global_key_;
+    std::function<bool()> escape_taker_;
     FileSearch search_;
     std::optional<Drag> drag_;
     std::vector<WindowId> modal_;  // the modal windows open, innermost last

@@ -3,12 +3,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "pipeline/image.h"
 #include "platform/definitions.h"
+#include "platform/downloads.h"
 #include "platform/events.h"
 
 namespace vellora {
@@ -49,8 +51,13 @@ public:
     virtual double window_scale(WindowId) const { return 1.0; }
     // Where the pointer is on the screen, in device pixels.
     virtual std::pair<int, int> pointer() const = 0;
-    // What the clipboard holds that can be shown: files, else picture data as PNG bytes.
+    // What the clipboard holds that can be shown: files, else picture data as PNG bytes, and
+    // the texts a web page offers.
     virtual Clipboard clipboard() = 0;
+    // Fetches an http or https address off the event loop's thread within the limits, telling
+    // watch on the event loop's thread.
+    virtual std::unique_ptr<Download> download(const std::string& url, const DownloadLimits& limits,
+                                               DownloadWatch watch) = 0;
     // Runs task once the window's picture has reached the screen (or soon, when it never
     // paints): work the user need not wait for before seeing the picture.
     virtual void after_painted(WindowId id, std::function<void()> task) = 0;

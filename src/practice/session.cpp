@@ -98,8 +98,9 @@ void show_time_left(AppState& s) {
     s.countdown = thousandths;
     s.countdown_ends = p.left <= kEnding;
     apply_drawing_aids(s);
-    // The red dot shows the time while it stands for the picture; redrawn as a percent goes.
-    if (s.rt.window(MarkerWindow).visible() && thousandths / 10 != p.marker_shows) {
+    // The red dot shows the time while it stands for the picture (a picture being fetched shows
+    // its progress there first); redrawn as a percent goes.
+    if (s.rt.window(MarkerWindow).visible() && !s.fetch.running && thousandths / 10 != p.marker_shows) {
         p.marker_shows = thousandths / 10;
         s.rt.window(MarkerWindow).set_background_picture(Picture::from_image(marker_time_left(thousandths)));
     }

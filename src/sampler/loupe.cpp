@@ -7,6 +7,7 @@
 #include "ui/art.h"
 #include "ui/definitions.h"
 #include "ui/names.h"
+#include "view/brief_line.h"
 
 namespace vellora {
 
@@ -51,13 +52,7 @@ void show_loupe(AppState& s) {
 void copy(AppState& s, uint32_t colour) {
     const std::string hex = colour_texts(colour).hex;
     s.rt.copy_text(hex);
-    ControlProps told = s.rt.control(PictureWindow, 取色提示);
-    told.set_title("已复制 " + hex);
-    told.set_visible(1);
-    const int shown = ++s.copied_shows;
-    s.rt.after(kCopiedShown, [&s, shown] {
-        if (s.copied_shows == shown) s.rt.control(PictureWindow, 取色提示).set_visible(0);
-    });
+    show_brief_line(s, "已复制 " + hex, kCopiedShown);
 }
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "view/geometry.h"
 #include "view/incoming.h"
 #include "view/loading.h"
+#include "web/from_browser.h"
 
 namespace vellora {
 
@@ -46,8 +47,8 @@ const EventRow kEventTable[] = {
     {MarkerWindow, kWindowItself, Event::DoubleClick, plain<show_picture_by_double_click>},
     {MarkerWindow, kWindowItself, Event::KeyDown,
      [](AppState& s, const EventArgs& e) { on_marker_key_down(s, e.key); }},
-    {MarkerWindow, kWindowItself, Event::FilesDropped,
-     [](AppState& s, const EventArgs& e) { open_dropped_on_marker(s, e.paths); }},
+    {MarkerWindow, kWindowItself, Event::Dropped,
+     [](AppState& s, const EventArgs& e) { take_drop(s, MarkerWindow, e.paths, e.offered); }},
 
     {PictureWindow, kWindowItself, Event::Created, plain<on_picture_created>},
     {PictureWindow, kWindowItself, Event::SizeChanged, plain<fit_picture_to_window>},
@@ -58,8 +59,8 @@ const EventRow kEventTable[] = {
      [](AppState& s, const EventArgs& e) { on_picture_key_down(s, e.key, e.modifiers); }},
     {PictureWindow, kWindowItself, Event::KeyUp,
      [](AppState& s, const EventArgs& e) { on_picture_key_up(s, e.key); }},
-    {PictureWindow, kWindowItself, Event::FilesDropped,
-     [](AppState& s, const EventArgs& e) { open_dropped_on_picture(s, e.paths); }},
+    {PictureWindow, kWindowItself, Event::Dropped,
+     [](AppState& s, const EventArgs& e) { take_drop(s, PictureWindow, e.paths, e.offered); }},
     {PictureWindow, kWindowItself, Event::Moved, plain<keep_window_on_screen>},
     {PictureWindow, 图片框1, Event::RightDown, plain<on_picture_right_down>},
     {PictureWindow, 图片框1, Event::MouseMove,
@@ -136,6 +137,7 @@ void build_program(AppState& s) {
         s.rt.on(ReviewWindow, 缩略图[i], Event::LeftUp, [&s, i](const EventArgs&) { on_thumbnail_up(s, i); });
     }
     s.rt.on_global_key([&s](size_t index) { on_global_key(s, index); });
+    s.rt.on_escape([&s] { return cancel_fetch(s); });
     // Logging out, a signal or a lost display end the program as closing the picture does.
     s.rt.set_session_end([&s] { close_and_exit(s); });
 }

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "ui/names.h"
 #include "view/loading.h"
+#include "web/from_browser.h"
 
 namespace vellora {
 
@@ -22,32 +23,41 @@ std::string first_picture(AppState& s, const std::vector<std::string>& paths) {
 }
 }  // namespace
 
-void open_dropped_on_picture(AppState& s, const std::vector<std::string>& paths) {
-    for (const std::string& path : paths)
-        if (show_chosen_picture(s, path)) return;
+bool open_dropped_on_picture(AppState& s, const std::vector<std::string>& paths) {
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& path) { return show_chosen_picture(s, path); });
 }
 
-void open_dropped_on_marker(AppState& s, const std::vector<std::string>& paths) {
+bool open_dropped_on_marker(AppState& s, const std::vector<std::string>& paths) {
     if (s.picture_window_closed == 1) {
         // Reopened on the dropped picture rather than the last one, at the bounds it had when
         // closed; then shown at its own size, as a picture chosen is.
         const std::string dropped = first_picture(s, paths);
-        if (dropped.empty()) return;
+        if (dropped.empty()) return false;
         s.path_to_open = dropped;
         show_picture(s);
         show_chosen_picture(s, dropped);
+        return true;
+    }
+    const bool shown = open_dropped_on_picture(s, paths);
+    if (shown && !s.rt.window(PictureWindow).visible()) show_picture(s);
+    return shown;
+}
+
+void take_drop(AppState& s, WindowId on, const std::vector<std::string>& paths, const OfferedText& offered) {
+    if (paths.empty()) {
+        fetch_offered_picture(s, offered);
         return;
     }
-    const bool shown = std::any_of(paths.begin(), paths.end(),
-                                   [&](const std::string& path) { return show_chosen_picture(s, path); });
-    if (shown && !s.rt.window(PictureWindow).visible()) show_picture(s);
+    const bool shown = on == MarkerWindow ? open_dropped_on_marker(s, paths) : open_dropped_on_picture(s, paths);
+    if (shown) cancel_fetch(s);
 }
 
 namespace {
 constexpr std::string_view kPastedPrefix = "pasted-";
 
-// Named by the time it was pasted (UTC, to the millisecond), so that names sort oldest first.
-std::string unused_pasted_path(const std::string& folder) {
+// Named by the time it was kept (UTC, to the millisecond), so that names sort oldest first, then
+// by the ending given.
+std::string unused_pasted_path(const std::string& folder, const std::string& ending) {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
@@ -56,32 +66,45 @@ std::string unused_pasted_path(const std::string& folder) {
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&seconds));
     char name[64];
     std::snprintf(name, sizeof name, "%s%s-%03lld", kPastedPrefix.data(), stamp, millis);
-    std::string path = folder + kPathSeparator + name;
-    for (int n = 2; file_exists(path + ".png"); ++n) path = folder + kPathSeparator + name + "-" + std::to_string(n);
-    return path + ".png";
+    std::string path = folder + kPathSeparator + name + ending;
+    for (int n = 2; file_exists(path); ++n) path = folder + kPathSeparator + name + "-" + std::to_string(n) + ending;
+    return path;
 }
 
-void keep_newest_pasted(const std::string& folder) {
+std::string paste_folder(const AppState& s) {
+    return s.rt.cache_dir().empty() ? std::string() : s.rt.cache_dir() + kPathSeparator + "pasted";
+}
+}  // namespace
+
+std::string keep_in_paste_cache(AppState& s, std::string_view bytes, const std::string& ending) {
+    const std::string folder = paste_folder(s);
+    if (folder.empty() || !make_folders(folder)) return {};
+    const std::string path = unused_pasted_path(folder, ending);
+    return write_new_file(path, bytes) ? path : std::string();
+}
+
+void keep_newest_pasted(AppState& s) {
+    const std::string folder = paste_folder(s);
     FileSearch search;
     std::vector<std::string> pasted;  // oldest first: the search gives names in order
     for (std::string name = search.find_first(folder + kPathSeparator + "*.*"); !name.empty(); name = search.find_next())
         if (name.starts_with(kPastedPrefix)) pasted.push_back(name);
     for (size_t i = 0; i + kPastedKept < pasted.size(); ++i) remove_file(folder + kPathSeparator + pasted[i]);
 }
-}  // namespace
 
 void paste_picture(AppState& s) {
     const Clipboard clipboard = s.rt.clipboard();
     if (!clipboard.files.empty()) {
-        open_dropped_on_picture(s, clipboard.files);
+        if (open_dropped_on_picture(s, clipboard.files)) cancel_fetch(s);
         return;
     }
-    if (clipboard.png.empty() || s.rt.cache_dir().empty()) return;
-    const std::string folder = s.rt.cache_dir() + kPathSeparator + "pasted";
-    if (!make_folders(folder)) return;
-    const std::string path = unused_pasted_path(folder);
-    if (!write_new_file(path, clipboard.png)) return;
-    if (show_chosen_picture(s, path)) keep_newest_pasted(folder);
+    if (clipboard.png.empty()) {
+        fetch_offered_picture(s, clipboard.text);
+        return;
+    }
+    cancel_fetch(s);
+    const std::string path = keep_in_paste_cache(s, clipboard.png, ".png");
+    if (!path.empty() && show_chosen_picture(s, path)) keep_newest_pasted(s);
 }
 
 }  // namespace vellora

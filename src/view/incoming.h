@@ -1,8 +1,10 @@
 // Pictures that come from outside the program while it runs: files dropped on the picture or on
-// the red dot, and the clipboard's picture pasted with Ctrl+V.
+// the red dot, the clipboard's picture pasted with Ctrl+V, and pictures a web page offers
+// (web/from_browser.h), all kept in the user's cache folder when they are not files already.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_state.h"
@@ -10,15 +12,23 @@
 namespace vellora {
 
 // The first of the files that holds a picture is shown as if chosen in the open dialog; nothing
-// changes when none does.
-void open_dropped_on_picture(AppState& s, const std::vector<std::string>& paths);
+// changes when none does. Whether one did.
+bool open_dropped_on_picture(AppState& s, const std::vector<std::string>& paths);
 // As on the picture, and the picture is shown again: reopened when it was closed, made visible
 // when it was hidden.
-void open_dropped_on_marker(AppState& s, const std::vector<std::string>& paths);
+bool open_dropped_on_marker(AppState& s, const std::vector<std::string>& paths);
+// A drop on the picture or on the red dot: its files, else the picture a web page offers in it.
+void take_drop(AppState& s, WindowId on, const std::vector<std::string>& paths, const OfferedText& offered);
 
 // A copied picture file is shown as if chosen; copied picture data is first kept as a PNG in
-// the user's cache folder (the newest few are kept), so that it has a path like any picture.
+// the cache; else a copied address of a picture is fetched.
 void paste_picture(AppState& s);
+
+// Keeps the bytes in the cache folder under a new name, made of the time and then ending; the
+// file's path, empty when it could not be written.
+std::string keep_in_paste_cache(AppState& s, std::string_view bytes, const std::string& ending);
+// Removes the oldest pictures kept, beyond the newest kPastedKept.
+void keep_newest_pasted(AppState& s);
 
 // How many pasted pictures the cache folder keeps.
 inline constexpr size_t kPastedKept = 50;

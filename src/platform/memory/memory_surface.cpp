@@ -263,4 +263,39 @@ void MemorySurface::run_until(const std::function<bool()>& done) {
     }
 }
 
+namespace {
+// Cancelling empties the watch the surface holds, so that nothing more reaches the program.
+class HeldDownload : public Download {
+public:
+    explicit HeldDownload(std::shared_ptr<DownloadWatch> watch) : watch_(std::move(watch)) {}
+    ~HeldDownload() override { *watch_ = {}; }
+
+private:
+    std::shared_ptr<DownloadWatch> watch_;
+};
+}  // namespace
+
+std::unique_ptr<Download> MemorySurface::download(const std::string& url, const DownloadLimits& limits,
+                                                  DownloadWatch watch) {
+    downloads_asked_.push_back({url, limits});
+    download_watches_.push_back(std::make_shared<DownloadWatch>(std::move(watch)));
+    return std::make_unique<HeldDownload>(download_watches_.back());
+}
+
+bool MemorySurface::download_running(size_t index) const {
+    return index < download_watches_.size() && static_cast<bool>(download_watches_[index]->done);
+}
+
+void MemorySurface::download_progress(size_t index, uint64_t received, std::optional<uint64_t> total) {
+    if (download_running(index)) download_watches_[index]->progress(received, total);
+}
+
+void MemorySurface::end_download(size_t index, DownloadResult result) {
+    if (!download_running(index)) return;
+    // Taken out first: the program may drop the download while it is told of its end.
+    const std::function<void(DownloadResult)> done = std::move(download_watches_[index]->done);
+    *download_watches_[index] = {};
+    done(std::move(result));
+}
+
 }  // namespace vellora

@@ -98,6 +98,20 @@ public:
     void run_timers(std::chrono::milliseconds elapsed);
     std::chrono::milliseconds now() const override { return clock_; }
     void set_clipboard(Clipboard content) { clipboard_ = std::move(content); }
+
+    // Downloads as the network would serve them: each asked is held, in order, until the test
+    // tells its progress or ends it; one cancelled (its handle destroyed) tells nothing more.
+    struct DownloadAsked {
+        std::string url;
+        DownloadLimits limits;
+    };
+    std::unique_ptr<Download> download(const std::string& url, const DownloadLimits& limits,
+                                       DownloadWatch watch) override;
+    const std::vector<DownloadAsked>& downloads_asked() const { return downloads_asked_; }
+    // Whether the download asked index-th still runs.
+    bool download_running(size_t index) const;
+    void download_progress(size_t index, uint64_t received, std::optional<uint64_t> total);
+    void end_download(size_t index, DownloadResult result);
     // Runs what waits for a paint, and has each picture box decode what it would show.
     void paint();
     // A picture box as painted last; nullptr when it has never been shown.
@@ -124,6 +138,8 @@ private:
     std::deque<std::function<void()>> modal_actions_;
     bool holding_paints_ = false;
     Clipboard clipboard_;
+    std::vector<DownloadAsked> downloads_asked_;
+    std::vector<std::shared_ptr<DownloadWatch>> download_watches_;  // empty once ended or cancelled
     std::string copied_text_;
     std::pair<int, int> pointer_{0, 0};
     std::chrono::milliseconds clock_{0};

@@ -115,11 +115,23 @@ std::vector<std::string> local_files(const QMimeData* data) {
     return files;
 }
 
+// What a web page offers besides files, each format as it came.
+OfferedText offered_text(const QMimeData* data) {
+    OfferedText offered;
+    if (!data) return offered;
+    offered.uri_list = data->data("text/uri-list").toStdString();
+    offered.moz_url = data->data("text/x-moz-url").toStdString();
+    if (data->hasHtml()) offered.html = data->html().toStdString();
+    if (data->hasText()) offered.plain = data->text().toStdString();
+    return offered;
+}
+
 // A top-level window: its background colour and background picture; closing it through the
-// window manager counts as Esc. A window given a drop handler takes files dropped on it.
+// window manager counts as Esc. A window given a drop handler takes files, and what a web page
+// offers, dropped on it.
 class TopWindow : public QWidget {
 public:
-    using DropHandler = std::function<void(std::vector<std::string>)>;
+    using DropHandler = std::function<void(std::vector<std::string>, OfferedText)>;
     TopWindow(const WindowState& s, Codec& codec, std::function<void()> on_close, DropHandler on_drop)
         : on_close_(std::move(on_close)), on_drop_(std::move(on_drop)) {
         if (s.def->background) background_ = qcolor(*s.def->background);
@@ -143,14 +155,18 @@ protected:
         on_close_();
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
-        if (!local_files(e->mimeData()).empty()) e->acceptProposedAction();
+        const QMimeData* data = e->mimeData();
+        if (!local_files(data).empty() || offered_text(data) != OfferedText{}) e->acceptProposedAction();
     }
     void dropEvent(QDropEvent* e) override {
         std::vector<std::string> files = local_files(e->mimeData());
-        if (files.empty()) return;
+        OfferedText offered = files.empty() ? offered_text(e->mimeData()) : OfferedText{};
+        if (files.empty() && offered == OfferedText{}) return;
         e->acceptProposedAction();
         // After the drop has ended: opening may ask with a dialog, and the source waits.
-        QTimer::singleShot(0, this, [this, files = std::move(files)] { on_drop_(files); });
+        QTimer::singleShot(0, this, [this, files = std::move(files), offered = std::move(offered)] {
+            on_drop_(files, offered);
+        });
     }
 
 private:
@@ -234,8 +250,10 @@ QtSurface::~QtSurface() {
 void QtSurface::create_window(WindowId id) {
     const WindowState& s = state(id);
     TopWindow::DropHandler on_drop;
-    if (rt_->listens(id, Event::FilesDropped))
-        on_drop = [this, id](std::vector<std::string> files) { rt_->user_drop_files(id, std::move(files)); };
+    if (rt_->listens(id, Event::Dropped))
+        on_drop = [this, id](std::vector<std::string> files, OfferedText offered) {
+            rt_->user_drop(id, std::move(files), std::move(offered));
+        };
     auto* w = new TopWindow(s, codec_, [this, id] { rt_->user_key_down(id, 27, 0); }, std::move(on_drop));
     w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                       (s.def->takes_focus ? Qt::WindowFlags() : Qt::WindowDoesNotAcceptFocus));
@@ -566,7 +584,14 @@ Clipboard QtSurface::clipboard() {
         if (!image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
             content.png = png.toStdString();
     }
+    if (content.files.empty() && content.png.empty()) content.text = offered_text(data);
     return content;
+}
+
+std::unique_ptr<Download> QtSurface::download(const std::string& url, const DownloadLimits& limits,
+                                              DownloadWatch watch) {
+    if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
+    return std::make_unique<QtDownload>(*network_, url, limits, std::move(watch));
 }
 
 void QtSurface::after_painted(WindowId id, std::function<void()> task) {

@@ -2,6 +2,7 @@
 // and feed the user's keys and mouse back as the runtime's events.
 #pragma once
 
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/placement_answers.h"
+#include "platform/qt/qt_download.h"
 #include "platform/qt/portal_shortcuts.h"
 #include "platform/qt/x11_keys.h"
 #include "platform/runtime.h"
@@ -47,6 +49,8 @@ public:
     std::optional<PixelSize> screen_beside_parts() const override;
     void after_painted(WindowId id, std::function<void()> task) override;
     Clipboard clipboard() override;
+    std::unique_ptr<Download> download(const std::string& url, const DownloadLimits& limits,
+                                       DownloadWatch watch) override;
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
     std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) override;
     void copy_text(const std::string& text) override;
@@ -91,6 +95,7 @@ private:
     Runtime* rt_ = nullptr;
     std::unique_ptr<x11::GlobalKeys> global_keys_;
     std::unique_ptr<PortalShortcuts> portal_shortcuts_;
+    std::unique_ptr<QNetworkAccessManager> network_;  // made for the first download
     std::array<Live, kWindowCount> live_;
     std::map<QObject*, Target> targets_;
     std::optional<WindowId> focus_owner_;

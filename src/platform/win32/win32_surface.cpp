@@ -34,6 +34,7 @@ constexpr int kFontPixels = 12;          // at 96 dpi
 constexpr int kGroupFrameOffset = 6;     // the etched frame starts this far below a group's top
 constexpr UINT kSessionEnds = WM_APP + 1;
 constexpr UINT kPictureDecoded = WM_APP + 2;
+constexpr UINT kDownloadNews = WM_APP + 3;
 // How long the console's handler gives the user-interface thread to end the process.
 constexpr DWORD kSessionEndWaitMs = 5000;
 
@@ -310,7 +311,7 @@ void Win32Surface::create_window(WindowId id) {
                                 nullptr, instance_, this);
     // Keys are commands here, not text: no input method may turn them into a composition.
     ImmAssociateContextEx(hwnd, nullptr, 0);
-    if (rt_->listens(id, Event::FilesDropped)) DragAcceptFiles(hwnd, TRUE);
+    if (rt_->listens(id, Event::Dropped)) DragAcceptFiles(hwnd, TRUE);
     Live& l = live(id);
     l = Live{};
     l.hwnd = hwnd;
@@ -815,7 +816,45 @@ void Win32Surface::call_later(std::chrono::milliseconds delay, std::function<voi
     if (id) later_tasks[id] = std::move(task);
 }
 
-// Copied files; copied picture data as PNG, as it was copied or encoded by WIC from a bitmap.
+namespace {
+// A clipboard format's bytes as they are held; empty where it is not there.
+std::string clipboard_bytes(UINT format) {
+    std::string bytes;
+    if (HANDLE held = GetClipboardData(format)) {
+        if (const void* data = GlobalLock(held)) {
+            bytes.assign(static_cast<const char*>(data), GlobalSize(held));
+            GlobalUnlock(held);
+        }
+    }
+    return bytes;
+}
+
+// What a browser copies of an image beside its pixels: its address as a URL and as text, and
+// the page's fragment (CF_HTML: UTF-8 behind a header of offsets).
+OfferedText clipboard_offered_text() {
+    static const UINT html_format = RegisterClipboardFormatW(L"HTML Format");
+    static const UINT moz_url_format = RegisterClipboardFormatW(L"text/x-moz-url");
+    static const UINT url_format = RegisterClipboardFormatW(L"UniformResourceLocatorW");
+    OfferedText offered;
+    offered.html = clipboard_bytes(html_format);
+    offered.moz_url = clipboard_bytes(moz_url_format);
+    if (offered.moz_url.empty()) offered.moz_url = clipboard_bytes(url_format);
+    const std::string unicode = clipboard_bytes(CF_UNICODETEXT);
+    offered.plain = narrow(std::wstring_view(reinterpret_cast<const wchar_t*>(unicode.data()),
+                                             wcsnlen(reinterpret_cast<const wchar_t*>(unicode.data()),
+                                                     unicode.size() / sizeof(wchar_t))));
+    return offered;
+}
+}  // namespace
+
+std::unique_ptr<Download> Win32Surface::download(const std::string& url, const DownloadLimits& limits,
+                                                 DownloadWatch watch) {
+    if (!downloads_) downloads_ = std::make_unique<WinDownloads>(session_window_, kDownloadNews);
+    return downloads_->start(url, limits, std::move(watch));
+}
+
+// Copied files; copied picture data as PNG, as it was copied or encoded by WIC from a bitmap;
+// else the texts a web page offers.
 Clipboard Win32Surface::clipboard() {
     Clipboard content;
     if (!OpenClipboard(nullptr)) return content;
@@ -833,6 +872,8 @@ Clipboard Win32Surface::clipboard() {
         if (data && size > sizeof(BITMAPINFOHEADER))
             content.png = codec_.png_from_dib(std::string_view(static_cast<const char*>(data), size));
         if (data) GlobalUnlock(dib);
+    } else {
+        content.text = clipboard_offered_text();
     }
     CloseClipboard();
     return content;
@@ -937,6 +978,10 @@ LRESULT CALLBACK Win32Surface::window_proc(HWND hwnd, UINT message, WPARAM w, LP
     auto* self = reinterpret_cast<Win32Surface*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self && self->rt_ && hwnd == self->session_window_ && message == kSessionEnds)
         self->rt_->end_session();
+    if (self && self->rt_ && hwnd == self->session_window_ && message == kDownloadNews) {
+        if (self->downloads_) self->downloads_->deliver(w);
+        return 0;
+    }
     if (self && self->rt_ && hwnd == self->session_window_ && message == WM_HOTKEY) {
         self->rt_->user_global_key(static_cast<size_t>(w));
         return 0;
@@ -983,7 +1028,7 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
         case WM_DROPFILES: {
             std::vector<std::string> files = dropped_files(reinterpret_cast<HDROP>(w));
             DragFinish(reinterpret_cast<HDROP>(w));
-            rt_->user_drop_files(id, std::move(files));
+            rt_->user_drop(id, std::move(files));
             return 0;
         }
         case WM_TIMER: {

@@ -24,6 +24,7 @@
 #include "platform/runtime.h"
 #include "platform/surface.h"
 #include "platform/win32/wic_codec.h"
+#include "platform/win32/win_download.h"
 
 namespace vellora {
 
@@ -49,6 +50,8 @@ public:
     std::optional<PixelSize> screen_beside_parts() const override { return largest_monitor(monitors()); }
     void after_painted(WindowId id, std::function<void()> task) override;
     Clipboard clipboard() override;
+    std::unique_ptr<Download> download(const std::string& url, const DownloadLimits& limits,
+                                       DownloadWatch watch) override;
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
     std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) override;
     void copy_text(const std::string& text) override;
@@ -115,6 +118,7 @@ private:
     std::array<Live, kWindowCount> live_;
     bool snapshotting_ = false;  // a snapshot takes the picture without the aids
     HWND session_window_ = nullptr;  // takes the console's request to end, on this thread
+    std::unique_ptr<WinDownloads> downloads_;  // made for the first download; tells through the window above
     size_t hot_keys_ = 0;            // registered on session_window_, by their indexes
 };
 

@@ -1,0 +1,103 @@
+#include "platform/qt/qt_download.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace vellora {
+
+QtDownload::QtDownload(QNetworkAccessManager& network, const std::string& url, const DownloadLimits& limits,
+                       DownloadWatch watch)
+    : limits_(limits), watch_(std::move(watch)) {
+    QNetworkRequest request(QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode));
+    // Redirects never go from https to http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(limits.redirects);
+    reply_ = network.get(request);
+
+    connect_timer_.setSingleShot(true);
+    whole_timer_.setSingleShot(true);
+    QObject::connect(&connect_timer_, &QTimer::timeout, &context_, [this] { fail(DownloadEnd::TimedOut); });
+    QObject::connect(&whole_timer_, &QTimer::timeout, &context_, [this] { fail(DownloadEnd::TimedOut); });
+    // Each redirect connects anew, and has the same time to answer.
+    QObject::connect(reply_, &QNetworkReply::redirected, &context_,
+                     [this] { connect_timer_.start(static_cast<int>(limits_.connect.count())); });
+    QObject::connect(reply_, &QNetworkReply::metaDataChanged, &context_, [this] { on_answer(); });
+    QObject::connect(reply_, &QNetworkReply::readyRead, &context_, [this] { on_bytes(); });
+    QObject::connect(reply_, &QNetworkReply::finished, &context_, [this] { on_finished(); });
+    connect_timer_.start(static_cast<int>(limits.connect.count()));
+    whole_timer_.start(static_cast<int>(limits.whole.count()));
+}
+
+QtDownload::~QtDownload() {
+    if (!reply_) return;
+    QObject::disconnect(reply_, nullptr, &context_, nullptr);
+    reply_->abort();
+    reply_->deleteLater();
+}
+
+int QtDownload::status() const {
+    return reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+}
+
+void QtDownload::on_answer() {
+    const int code = status();
+    if (code >= 300 && code < 400) return;  // on its way elsewhere
+    connect_timer_.stop();
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (code >= 200 && code < 300 && length.isValid() && length.toULongLong() > limits_.bytes)
+        fail(DownloadEnd::TooLarge);
+}
+
+void QtDownload::on_bytes() {
+    const QByteArray more = reply_->readAll();
+    if (static_cast<uint64_t>(body_.size()) + static_cast<uint64_t>(more.size()) > limits_.bytes) {
+        fail(DownloadEnd::TooLarge);
+        return;
+    }
+    body_ += more;
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    std::optional<uint64_t> total;
+    if (length.isValid() && length.toULongLong() > 0) total = length.toULongLong();
+    if (watch_.progress) watch_.progress(static_cast<uint64_t>(body_.size()), total);
+}
+
+void QtDownload::on_finished() {
+    on_bytes();
+    if (!reply_) return;  // ended while reading
+    const int code = status();
+    switch (reply_->error()) {
+        case QNetworkReply::NoError: break;
+        case QNetworkReply::TooManyRedirectsError: fail(DownloadEnd::TooManyRedirects); return;
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::InsecureRedirectError: fail(DownloadEnd::Insecure); return;
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::OperationCanceledError: fail(DownloadEnd::TimedOut); return;
+        default:
+            if (code == 0) {
+                fail(DownloadEnd::NoConnection);
+                return;
+            }
+    }
+    if (code < 200 || code >= 300) {
+        fail(DownloadEnd::HttpError);
+        return;
+    }
+    end({DownloadEnd::Done, code, body_.toStdString(), reply_->url().toEncoded().toStdString()});
+}
+
+void QtDownload::end(DownloadResult result) {
+    connect_timer_.stop();
+    whole_timer_.stop();
+    QObject::disconnect(reply_, nullptr, &context_, nullptr);
+    reply_->abort();
+    reply_->deleteLater();
+    reply_ = nullptr;
+    body_.clear();
+    const std::function<void(DownloadResult)> done = std::move(watch_.done);
+    watch_ = {};
+    if (done) done(std::move(result));
+}
+
+}  // namespace vellora

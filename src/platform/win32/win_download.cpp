@@ -1,0 +1,213 @@
+#include "platform/win32/win_download.h"
+
+#include <winhttp.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/win32/utf.h"
+
+namespace vellora {
+
+// What a download's thread and the user-interface thread share.
+struct DownloadJob {
+    std::atomic<bool> cancelled{false};
+    std::mutex mutex;  // guards what follows
+    uint64_t received = 0;
+    std::optional<uint64_t> total;
+    bool progress_news = false;
+    std::optional<DownloadResult> result;
+};
+
+namespace {
+constexpr DWORD kChunk = 256 * 1024;
+
+// Closes a WinHTTP handle when it goes.
+struct Handle {
+    HINTERNET h = nullptr;
+    explicit Handle(HINTERNET handle) : h(handle) {}
+    ~Handle() {
+        if (h) WinHttpCloseHandle(h);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    explicit operator bool() const { return h != nullptr; }
+};
+
+DownloadEnd end_of_error(DWORD error) {
+    switch (error) {
+        case ERROR_WINHTTP_TIMEOUT: return DownloadEnd::TimedOut;
+        case ERROR_WINHTTP_REDIRECT_FAILED: return DownloadEnd::TooManyRedirects;
+        case ERROR_WINHTTP_SECURE_FAILURE:
+        case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+        case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+        case ERROR_WINHTTP_SECURE_INVALID_CA:
+        case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+        case ERROR_WINHTTP_SECURE_INVALID_CERT:
+        case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+        case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE: return DownloadEnd::Insecure;
+        default: return DownloadEnd::NoConnection;
+    }
+}
+
+std::optional<DWORD> query_number(HINTERNET request, DWORD what) {
+    DWORD value = 0, size = sizeof(value);
+    if (!WinHttpQueryHeaders(request, what | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX, &value, &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<uint64_t> content_length(HINTERNET request) {
+    wchar_t text[32];
+    DWORD size = sizeof(text);
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return std::nullopt;
+    wchar_t* end = nullptr;
+    const unsigned long long length = wcstoull(text, &end, 10);
+    return end != text ? std::optional<uint64_t>(length) : std::nullopt;
+}
+
+std::string final_url(HINTERNET request, const std::string& asked) {
+    DWORD size = 0;
+    WinHttpQueryOption(request, WINHTTP_OPTION_URL, nullptr, &size);
+    if (size == 0) return asked;
+    std::wstring url(size / sizeof(wchar_t), L'\0');
+    if (!WinHttpQueryOption(request, WINHTTP_OPTION_URL, url.data(), &size)) return asked;
+    url.resize(wcsnlen(url.c_str(), url.size()));
+    return narrow(url);
+}
+
+// The whole download, on its own thread; the result, or nothing once cancelled.
+DownloadResult fetch(const std::string& address, const DownloadLimits& limits, DownloadJob& job, HWND news,
+                     UINT message, WPARAM number) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limits.whole;
+    const auto failed = [](DownloadEnd how, int status = 0) { return DownloadResult{how, status, {}, {}}; };
+    const auto last_error = [&] { return failed(end_of_error(GetLastError())); };
+
+    const std::wstring url = widen(address);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof(parts);
+    parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return failed(DownloadEnd::NoConnection);
+    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    // The user name and password an address may carry are never sent nor kept.
+    const std::wstring path = std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength) +
+                              std::wstring(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+
+    Handle session(WinHttpOpen(L"Vellora", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                               WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session) return last_error();
+    const int connect = static_cast<int>(limits.connect.count());
+    WinHttpSetTimeouts(session.h, connect, connect, connect, connect);
+    Handle connection(WinHttpConnect(session.h, host.c_str(), parts.nPort, 0));
+    if (!connection) return last_error();
+    Handle request(WinHttpOpenRequest(connection.h, L"GET", path.empty() ? L"/" : path.c_str(), nullptr,
+                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                      parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
+    if (!request) return last_error();
+    DWORD redirects = static_cast<DWORD>(limits.redirects);
+    WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof(redirects));
+    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+    WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
+    if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !WinHttpReceiveResponse(request.h, nullptr))
+        return last_error();
+
+    const int status = static_cast<int>(query_number(request.h, WINHTTP_QUERY_STATUS_CODE).value_or(0));
+    if (status >= 300 && status < 400) return failed(DownloadEnd::TooManyRedirects, status);
+    if (status < 200 || status >= 300) return failed(DownloadEnd::HttpError, status);
+    const std::optional<uint64_t> total = content_length(request.h);
+    if (total && *total > limits.bytes) return failed(DownloadEnd::TooLarge, status);
+
+    std::string body;
+    for (;;) {
+        if (job.cancelled) return {};
+        if (Clock::now() > deadline) return failed(DownloadEnd::TimedOut, status);
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request.h, &available)) return last_error();
+        if (available == 0) break;
+        const size_t at = body.size();
+        const DWORD wanted = std::min(available, kChunk);
+        if (at + wanted > limits.bytes) return failed(DownloadEnd::TooLarge, status);
+        body.resize(at + wanted);
+        DWORD read = 0;
+        if (!WinHttpReadData(request.h, body.data() + at, wanted, &read)) return last_error();
+        body.resize(at + read);
+        {
+            const std::lock_guard lock(job.mutex);
+            job.received = body.size();
+            job.total = total;
+            job.progress_news = true;
+        }
+        PostMessageW(news, message, number, 0);
+    }
+    return {DownloadEnd::Done, status, std::move(body), final_url(request.h, address)};
+}
+}  // namespace
+
+// The handle the program holds: cancelling marks the job, whose thread then ends by itself.
+class WinDownloads::Running final : public Download {
+public:
+    Running(WinDownloads& owner, unsigned number, std::shared_ptr<DownloadJob> job, DownloadWatch watch)
+        : owner_(owner), number_(number), job_(std::move(job)), watch_(std::move(watch)) {
+        owner_.running_[number_] = this;
+    }
+    ~Running() override {
+        job_->cancelled = true;
+        owner_.running_.erase(number_);
+    }
+    void deliver() {
+        uint64_t received = 0;
+        std::optional<uint64_t> total;
+        bool progress = false;
+        std::optional<DownloadResult> result;
+        {
+            const std::lock_guard lock(job_->mutex);
+            std::swap(progress, job_->progress_news);
+            received = job_->received;
+            total = job_->total;
+            result.swap(job_->result);
+        }
+        if (progress && watch_.progress) watch_.progress(received, total);
+        if (!result) return;
+        const std::function<void(DownloadResult)> done = std::move(watch_.done);
+        watch_ = {};
+        if (done) done(std::move(*result));  // which may destroy this
+    }
+
+private:
+    WinDownloads& owner_;
+    unsigned number_;
+    std::shared_ptr<DownloadJob> job_;
+    DownloadWatch watch_;
+};
+
+std::unique_ptr<Download> WinDownloads::start(const std::string& url, const DownloadLimits& limits,
+                                              DownloadWatch watch) {
+    const unsigned number = next_++;
+    auto job = std::make_shared<DownloadJob>();
+    auto running = std::make_unique<Running>(*this, number, job, std::move(watch));
+    std::thread([url, limits, job, news = news_, message = message_, number] {
+        DownloadResult result = fetch(url, limits, *job, news, message, number);
+        if (job->cancelled) return;
+        {
+            const std::lock_guard lock(job->mutex);
+            job->result = std::move(result);
+        }
+        PostMessageW(news, message, number, 0);
+    }).detach();
+    return running;
+}
+
+void WinDownloads::deliver(WPARAM number) {
+    const auto found = running_.find(static_cast<unsigned>(number));
+    if (found != running_.end()) found->second->deliver();
+}
+
+}  // namespace vellora
