@@ -61,7 +61,7 @@ public:
         const int x = between(-30, 500), y = between(-30, 400);
         const std::optional<Bounds> locked = locked_bounds();
         held_in_place_ = true;
-        switch (between(0, 17)) {
+        switch (between(0, 18)) {
             case 0: case 1: case 2: {
                 const int key = kKeys[between(0, std::size(kKeys) - 1)];
                 log("key " + std::to_string(key) + " mods " + std::to_string(mods));
@@ -126,6 +126,9 @@ public:
                 p_->surface.press_global_key(p_->s.global_keys[index]);
                 break;
             }
+            case 18:
+                use_the_web();
+                break;
             case 17:
                 log("S up " + xy(x, y));
                 p_->surface.mouse_move(PictureWindow, 图片框1, x, y, 0);
@@ -212,6 +215,43 @@ public:
     }
 
 private:
+    // An address from a web page dropped or pasted, or the download asked last told progress or
+    // ended: with a picture, with bytes that are none, or failing.
+    void use_the_web() {
+        const size_t asked = p_->surface.downloads_asked().size();
+        switch (asked == 0 ? 0 : between(0, 3)) {
+            case 0: {
+                const WindowId on = pick_window();
+                static const char* const kAddresses[] = {"http://h/a.jpg", "https://h/view?id=1", "ftp://h/x.jpg",
+                                                         "data:image/png;base64,iVBORw0KGgo="};
+                const OfferedText offered{.plain = kAddresses[between(0, std::size(kAddresses) - 1)]};
+                log("address " + offered.plain + (on == MarkerWindow ? " dropped on the red dot" : " pasted"));
+                if (on == MarkerWindow) {
+                    p_->rt.user_drop(on, {}, offered);
+                } else {
+                    p_->surface.set_clipboard({.text = offered});
+                    p_->surface.key_down(PictureWindow, kKeyV, kCtrl);
+                }
+                break;
+            }
+            case 1:
+                log("download progress");
+                p_->surface.download_progress(asked - 1, static_cast<uint64_t>(between(0, 5000)), 5000);
+                break;
+            case 2: {
+                const std::string& file = folder_.all[static_cast<size_t>(between(0, folder_.all.size() - 1))];
+                log("download ends with the bytes of " + file);
+                p_->surface.end_download(asked - 1, {DownloadEnd::Done, 200, file_exists(file) ? read_file(file) : "", "http://h/a.jpg"});
+                held_in_place_ = false;
+                break;
+            }
+            default:
+                log("download fails");
+                p_->surface.end_download(asked - 1, {DownloadEnd::HttpError, 404, {}, {}});
+                break;
+        }
+    }
+
     // The window's bounds while it is open and locked.
     std::optional<Bounds> locked_bounds() {
         if (!p_->picture_open() || !window_locked(p_->s)) return std::nullopt;

@@ -13,6 +13,7 @@
 #include "pipeline/picture_aids.h"
 #include "pipeline/picture_levels.h"
 #include "pipeline/stretch.h"
+#include "platform/win32/drop_target.h"
 #include "platform/win32/utf.h"
 
 namespace vellora {
@@ -239,6 +240,7 @@ Win32Surface::Win32Surface(WicCodec& codec, HINSTANCE instance) : codec_(codec),
     RegisterClassExW(&wc);
     font_face_ = chinese_face();
     listen_for_session_end();
+    OleInitialize(nullptr);  // drops; the thread is a single-threaded apartment already (WIC)
 }
 
 Win32Surface::~Win32Surface() {
@@ -247,6 +249,7 @@ Win32Surface::~Win32Surface() {
     for (Live& l : live_)
         if (l.hwnd) DestroyWindow(l.hwnd);
     for (const auto& [dpi, font] : fonts_) DeleteObject(font);
+    OleUninitialize();
 }
 
 // A window that only takes messages: the console's handler runs on a thread of its own and
@@ -311,7 +314,7 @@ void Win32Surface::create_window(WindowId id) {
                                 nullptr, instance_, this);
     // Keys are commands here, not text: no input method may turn them into a composition.
     ImmAssociateContextEx(hwnd, nullptr, 0);
-    if (rt_->listens(id, Event::Dropped)) DragAcceptFiles(hwnd, TRUE);
+    if (rt_->listens(id, Event::Dropped)) take_drops(id, hwnd);
     Live& l = live(id);
     l = Live{};
     l.hwnd = hwnd;
@@ -371,7 +374,21 @@ void Win32Surface::destroy_window(WindowId id) {
     Live& l = live(id);
     HWND hwnd = l.hwnd;
     l = Live{};
-    if (hwnd) DestroyWindow(hwnd);
+    if (!hwnd) return;
+    RevokeDragDrop(hwnd);
+    DestroyWindow(hwnd);
+}
+
+// Through OLE, which browsers drag their images' addresses with; taken once the drop has ended,
+// as opening may ask with a dialog while the source waits.
+void Win32Surface::take_drops(WindowId id, HWND hwnd) {
+    auto* target = new DropTarget([this, id](std::vector<std::string> files, OfferedText offered) {
+        call_later(std::chrono::milliseconds(0), [this, id, files = std::move(files), offered = std::move(offered)] {
+            rt_->user_drop(id, files, offered);
+        });
+    });
+    RegisterDragDrop(hwnd, target);
+    target->Release();  // the registration holds it
 }
 
 void* Win32Surface::system_window(WindowId id) const { return live_[static_cast<size_t>(id)].hwnd; }
@@ -747,20 +764,6 @@ Image Win32Surface::snapshot(WindowId id) {
 }
 
 namespace {
-// The files a drop or a copy names, as UTF-8 paths.
-std::vector<std::string> dropped_files(HDROP drop) {
-    std::vector<std::string> files;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
-        name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
-        files.push_back(narrow(name));
-    }
-    return files;
-}
-}  // namespace
-
-namespace {
 std::map<UINT_PTR, std::function<void()>> later_tasks;
 
 void CALLBACK run_later_task(HWND, UINT, UINT_PTR id, DWORD) {
@@ -1025,12 +1028,6 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
         case kPictureDecoded:
             take_decoded(id);
             return 0;
-        case WM_DROPFILES: {
-            std::vector<std::string> files = dropped_files(reinterpret_cast<HDROP>(w));
-            DragFinish(reinterpret_cast<HDROP>(w));
-            rt_->user_drop(id, std::move(files));
-            return 0;
-        }
         case WM_TIMER: {
             if (w == kSettledTimer) {
                 KillTimer(hwnd, kSettledTimer);

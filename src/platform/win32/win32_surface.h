@@ -62,6 +62,7 @@ public:
     [[noreturn]] void end_process(int code) override;
 
 private:
+    void take_drops(WindowId id, HWND hwnd);
     // What a picture box keeps between paints: what it decodes and draws, the size it was
     // drawn at last, and the frames of an animation.
     struct PictureShown {

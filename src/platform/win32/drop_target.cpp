@@ -1,0 +1,116 @@
+#include "platform/win32/drop_target.h"
+
+
+#include "platform/win32/utf.h"
+
+namespace vellora {
+
+std::vector<std::string> dropped_files(HDROP drop) {
+    std::vector<std::string> files;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+        files.push_back(narrow(name));
+    }
+    return files;
+}
+
+namespace {
+FORMATETC format_of(CLIPFORMAT format) { return {format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
+
+CLIPFORMAT registered(const wchar_t* name) { return static_cast<CLIPFORMAT>(RegisterClipboardFormatW(name)); }
+
+// The formats a browser offers for an image's address, in the order OfferedText keeps them.
+struct TextFormats {
+    CLIPFORMAT uri_list = registered(L"text/uri-list");
+    CLIPFORMAT moz_url = registered(L"text/x-moz-url");
+    CLIPFORMAT url = registered(L"UniformResourceLocatorW");
+    CLIPFORMAT html = registered(L"HTML Format");
+};
+const TextFormats& text_formats() {
+    static const TextFormats formats;
+    return formats;
+}
+
+bool holds(IDataObject* data, CLIPFORMAT format) {
+    FORMATETC wanted = format_of(format);
+    return data->QueryGetData(&wanted) == S_OK;
+}
+
+std::string bytes_of(IDataObject* data, CLIPFORMAT format) {
+    FORMATETC wanted = format_of(format);
+    STGMEDIUM medium{};
+    std::string bytes;
+    if (data->GetData(&wanted, &medium) != S_OK) return bytes;
+    if (const void* held = GlobalLock(medium.hGlobal)) {
+        bytes.assign(static_cast<const char*>(held), GlobalSize(medium.hGlobal));
+        GlobalUnlock(medium.hGlobal);
+    }
+    ReleaseStgMedium(&medium);
+    return bytes;
+}
+
+std::string utf8_of_unicode(const std::string& bytes) {
+    const auto* text = reinterpret_cast<const wchar_t*>(bytes.data());
+    return narrow(std::wstring_view(text, wcsnlen(text, bytes.size() / sizeof(wchar_t))));
+}
+
+bool takes(IDataObject* data) {
+    const TextFormats& f = text_formats();
+    return holds(data, CF_HDROP) || holds(data, f.uri_list) || holds(data, f.moz_url) || holds(data, f.url) ||
+           holds(data, f.html) || holds(data, CF_UNICODETEXT);
+}
+}  // namespace
+
+HRESULT DropTarget::QueryInterface(REFIID id, void** object) {
+    if (id == IID_IUnknown || id == IID_IDropTarget) {
+        *object = static_cast<IDropTarget*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG DropTarget::Release() {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT DropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+    takes_ = takes(data);
+    *effect = takes_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return S_OK;
+}
+
+HRESULT DropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
+    *effect = takes_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return S_OK;
+}
+
+HRESULT DropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+    std::vector<std::string> files;
+    FORMATETC wanted = format_of(CF_HDROP);
+    STGMEDIUM medium{};
+    if (data->GetData(&wanted, &medium) == S_OK) {
+        files = dropped_files(static_cast<HDROP>(medium.hGlobal));
+        ReleaseStgMedium(&medium);
+    }
+    OfferedText offered;
+    if (files.empty()) {
+        const TextFormats& f = text_formats();
+        offered.uri_list = bytes_of(data, f.uri_list);
+        offered.moz_url = bytes_of(data, f.moz_url);
+        if (offered.moz_url.empty()) offered.moz_url = bytes_of(data, f.url);
+        offered.html = bytes_of(data, f.html);
+        offered.plain = utf8_of_unicode(bytes_of(data, CF_UNICODETEXT));
+    }
+    const bool any = !files.empty() || offered != OfferedText{};
+    *effect = any ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    if (any) taken_(std::move(files), std::move(offered));
+    return S_OK;
+}
+
+}  // namespace vellora
