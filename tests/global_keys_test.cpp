@@ -122,7 +122,7 @@ TEST(GlobalKeys, TheF1LabelEndsWithThoseInUse) {
               "全局快捷键（在任何程序中）：Ctrl+Alt+C 鼠标穿透；Ctrl+Alt+PageUp 更不透明；Ctrl+Alt+PageDown 更透明；"
               "Ctrl+Alt+. 下一张；Ctrl+Alt+, 上一张；Ctrl+Alt+S 取色。")
         << "Ctrl+Alt+H is another program's";
-    EXPECT_EQ(text.substr(before + 2, last - before - 2), practice_line()) << "after the other lines";
+    EXPECT_EQ(text.substr(before + 2, last - before - 2), vellora::text(Text::PracticeLine)) << "after the other lines";
 }
 
 }  // namespace

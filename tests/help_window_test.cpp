@@ -200,8 +200,8 @@ TEST_F(HelpWindowTest, InstructionsPanelHoldsTheFiftySixLines) {
 TEST_F(HelpWindowTest, ShortcutLabelHoldsTheTwentyThreeLinesThenTheAidsAndPractice) {
     const std::vector<std::string> lines = lines_of(p.rt.control(PictureWindow, 快捷键透明标签).title());
     ASSERT_EQ(lines.size(), 25u);
-    EXPECT_EQ(lines[23], drawing_aids_line());
-    EXPECT_EQ(lines[24], practice_line());
+    EXPECT_EQ(lines[23], vellora::text(Text::DrawingAidsLine));
+    EXPECT_EQ(lines[24], vellora::text(Text::PracticeLine));
     expect_no_stray_line_breaks(lines);
     EXPECT_EQ(lines[0], "0、打开图片：右键菜单；Ctrl+R。");
     EXPECT_EQ(lines[2], "   （1）滚轮；（2）CTRL+鼠标左右移动；（3）按主键盘区的减号和等号键。");

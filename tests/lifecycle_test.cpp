@@ -296,7 +296,7 @@ TEST(Lifecycle, PopupMenusOfferTheirItems) {
           "去色灰度", "-", "鼠标穿透", "图片避让", "前置后置", "-", "帮助信息", "关闭图片",
           // then the drawing aids and timed practice, after the items above
           "-", "绘画辅助", "网格", "向左旋转", "向右旋转", "锁定位置", "明暗分析", "取色", "定时练习", "30 秒", "1 分钟",
-          "2 分钟", "5 分钟", "10 分钟", "课堂", "-", "暂停/继续", "结束练习"}},
+          "2 分钟", "5 分钟", "10 分钟", "课堂", "-", "暂停/继续", "结束练习", "语言 Language", "中文", "English"}},
     };
     Program p;
     TempDir pictures;

@@ -113,11 +113,11 @@ struct AppState {
     int32_t countdown = -1;  // thousandths of the time left; -1: no countdown
     bool countdown_ends = false;
 
-    // The global shortcuts grabbed: each one's action (GlobalAction) and keys, and the help
-    // window's line about those another program holds.
+    // The global shortcuts grabbed: each one's action (GlobalAction) and keys, and those
+    // another program holds, for the help window.
     std::vector<int> global_actions;
     std::vector<Shortcut> global_keys;
-    std::string global_keys_refused;
+    std::vector<std::pair<int, Shortcut>> refused_global_keys;
 
     bool last_file_unwritten_told = false;  // said once a run on standard error
 };

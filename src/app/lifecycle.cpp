@@ -11,6 +11,7 @@
 #include "sampler/loupe.h"
 #include "shortcuts/global_keys.h"
 #include "ui/names.h"
+#include "ui/texts.h"
 #include "view/folder.h"
 #include "view/loading.h"
 
@@ -18,7 +19,6 @@ namespace vellora {
 
 namespace {
 constexpr const char* kLastFileName = "上次文件.txt";
-constexpr const char* kTitlePrefix = "Vellora －  原图大小：";
 // The most a path can take (32767 UTF-16 units on Windows, in UTF-8); a longer last-file file
 // names no picture and is not read.
 constexpr int64_t kLongestPath = 3 * 32767;
@@ -53,8 +53,7 @@ void restore_last_picture(AppState& s) {
     }
     measure_current_picture(s);
     s.rt.window(PictureWindow)
-        .set_title(kTitlePrefix + std::to_string(s.source_width) + "  ×" +
-                   std::to_string(s.source_height));
+        .set_title(text_with(Text::PictureTitle, {std::to_string(s.source_width), std::to_string(s.source_height)}));
     show_at_source_size(s, picture);
 }
 }  // namespace

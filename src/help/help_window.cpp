@@ -1,5 +1,6 @@
 #include "help/help_window.h"
 
+#include "shortcuts/global_keys.h"
 #include "ui/names.h"
 #include "ui/texts.h"
 
@@ -18,8 +19,8 @@ void on_help_created(AppState& s) {
     s.guide_open = 0;
     s.thanks_open = 0;
     // Global shortcuts another program holds are told of first.
-    if (!s.global_keys_refused.empty())
-        s.rt.control(HelpWindow, 操作说明编辑框).set_caption(s.global_keys_refused + "\r\n" + instructions_text());
+    if (const std::string refused = refused_shortcuts_line(s); !refused.empty())
+        s.rt.control(HelpWindow, 操作说明编辑框).set_caption(refused + "\r\n" + text(Text::Instructions));
 }
 
 void toggle_guide_panel(AppState& s) {
@@ -30,14 +31,14 @@ void toggle_guide_panel(AppState& s) {
         s.rt.control(HelpWindow, 操作说明编辑框).set_visible(0);
         help.set_height(kCollapsedHeight);
         thanks_button.set_top(kThanksButtonTop);
-        guide_button.set_caption(std::string(kGuideCaptionClosed));
+        guide_button.set_caption(text(Text::GuideClosed));
     } else {
         help.set_height(kExpandedHeight);
         s.rt.control(HelpWindow, 操作说明编辑框).set_visible(1);
         s.rt.control(HelpWindow, 特别鸣谢编辑框).set_visible(0);
         thanks_button.set_top(kThanksButtonBelowGuide);
-        guide_button.set_caption(std::string(kGuideCaptionOpen));
-        thanks_button.set_caption(std::string(kThanksCaptionClosed));
+        guide_button.set_caption(text(Text::GuideOpen));
+        thanks_button.set_caption(text(Text::ThanksClosed));
         s.thanks_open = 0;
     }
     s.guide_open = flipped(s.guide_open);
@@ -51,14 +52,14 @@ void toggle_thanks_panel(AppState& s) {
         s.rt.control(HelpWindow, 特别鸣谢编辑框).set_visible(0);
         help.set_height(kCollapsedHeight);
         thanks_button.set_top(kThanksButtonTop);
-        thanks_button.set_caption(std::string(kThanksCaptionClosed));
+        thanks_button.set_caption(text(Text::ThanksClosed));
     } else {
         help.set_height(kExpandedHeight);
         s.rt.control(HelpWindow, 操作说明编辑框).set_visible(0);
         s.rt.control(HelpWindow, 特别鸣谢编辑框).set_visible(1);
         thanks_button.set_top(kThanksButtonTop);
-        thanks_button.set_caption(std::string(kThanksCaptionOpen));
-        guide_button.set_caption(std::string(kGuideCaptionClosed));
+        thanks_button.set_caption(text(Text::ThanksOpen));
+        guide_button.set_caption(text(Text::GuideClosed));
         s.guide_open = 0;
     }
     s.thanks_open = flipped(s.thanks_open);

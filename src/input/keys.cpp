@@ -18,6 +18,7 @@
 #include "sampler/loupe.h"
 #include "shortcuts/global_keys.h"
 #include "ui/names.h"
+#include "ui/texts.h"
 #include "view/folder.h"
 #include "view/geometry.h"
 #include "view/incoming.h"
@@ -125,9 +126,8 @@ void show_info_label(AppState& s) {
     ControlProps picture = s.rt.control(PictureWindow, 图片框1);
     const int percent = floor_int(s.alpha / 255.0 * 100);
     label.set_visible(1);
-    label.set_title("原图：" + to_text(s.source_width) + "×" + to_text(s.source_height) +
-                    "\r\n现图：" + to_text(picture.width()) + "×" + to_text(picture.height()) +
-                    "\r\n透明：" + to_text(percent));
+    label.set_title(text_with(Text::PictureInfo, {to_text(s.source_width), to_text(s.source_height),
+                                                  to_text(picture.width()), to_text(picture.height()), to_text(percent)}));
     label.set_height(40);
 }
 

@@ -39,13 +39,13 @@ std::optional<std::pair<long long, double>> read_line(const std::string& line) {
 
 const std::vector<Schedule>& practice_schedules() {
     static const std::vector<Schedule> schedules = {
-        {"30 秒", {{0, seconds(30)}}},
-        {"1 分钟", {{0, seconds(60)}}},
-        {"2 分钟", {{0, seconds(120)}}},
-        {"5 分钟", {{0, seconds(300)}}},
-        {"10 分钟", {{0, seconds(600)}}},
+        {Text::Schedule30Seconds, "30 秒", {{0, seconds(30)}}},
+        {Text::Schedule1Minute, "1 分钟", {{0, seconds(60)}}},
+        {Text::Schedule2Minutes, "2 分钟", {{0, seconds(120)}}},
+        {Text::Schedule5Minutes, "5 分钟", {{0, seconds(300)}}},
+        {Text::Schedule10Minutes, "10 分钟", {{0, seconds(600)}}},
         // Warming up with gestures, then poses, then two studies and a long one.
-        {"课堂", {{10, seconds(30)}, {5, seconds(60)}, {2, seconds(300)}, {1, seconds(600)}}},
+        {Text::ScheduleClass, "课堂", {{10, seconds(30)}, {5, seconds(60)}, {2, seconds(300)}, {1, seconds(600)}}},
     };
     return schedules;
 }

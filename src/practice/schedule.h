@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/texts.h"
+
 namespace vellora {
 
 // A run of pictures, each shown for the same time; a count of 0 runs until the user ends it.
@@ -19,7 +21,8 @@ struct ScheduleStage {
 };
 
 struct Schedule {
-    std::string_view caption;  // as the menu offers it, and as the history names it
+    Text shown;                     // as the menu and the review name it
+    std::string_view history_name;  // as the history names it, whatever the language
     std::vector<ScheduleStage> stages;
 };
 

@@ -12,6 +12,7 @@
 #include "ui/art.h"
 #include "ui/definitions.h"
 #include "ui/names.h"
+#include "ui/texts.h"
 #include "view/folder.h"
 #include "view/loading.h"
 
@@ -154,7 +155,7 @@ void add_to_history(AppState& s) {
     const std::string path = history_path(s);
     if (p.drawn.empty() || path.empty()) return;
     make_folders(s.rt.config_dir());
-    const std::string line = history_line(local_time_now(), schedule_of(p).caption, static_cast<int>(p.drawn.size()), time_drawn(p));
+    const std::string line = history_line(local_time_now(), schedule_of(p).history_name, static_cast<int>(p.drawn.size()), time_drawn(p));
     write_file_text(path, read_file_text(path) + line + "\n");
 }
 
@@ -204,11 +205,10 @@ void open_review(AppState& s) {
         time.set_visible(1);
     }
     const PracticeTotals totals = practice_totals(read_file_text(history_path(s)), local_time_now());
-    std::string summary = "本次练习（" + std::string(schedule_of(p).caption) + "）：" + std::to_string(p.drawn.size()) +
-                          " 张，" + minutes_text(static_cast<double>(time_drawn(p).count()) / 60000.0) + " 分钟";
-    if (shown < p.drawn.size()) summary += "，下面是最后 " + std::to_string(shown) + " 张";
-    summary += "\r\n今天共 " + minutes_text(totals.today_minutes) + " 分钟，本周共 " +
-               minutes_text(totals.week_minutes) + " 分钟";
+    std::string summary = text_with(Text::ReviewSummary, {text(schedule_of(p).shown), std::to_string(p.drawn.size()),
+                                                          minutes_text(static_cast<double>(time_drawn(p).count()) / 60000.0)});
+    if (shown < p.drawn.size()) summary += text_with(Text::ReviewLastShown, {std::to_string(shown)});
+    summary += text_with(Text::ReviewTotals, {minutes_text(totals.today_minutes), minutes_text(totals.week_minutes)});
     s.rt.control(ReviewWindow, 回顾总结标签).set_title(summary);
     const int rows = static_cast<int>((shown + kReviewColumns - 1) / kReviewColumns);
     WindowProps review = s.rt.window(ReviewWindow);

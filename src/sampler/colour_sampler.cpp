@@ -8,6 +8,7 @@
 #include "pipeline/pixel_rows.h"
 #include "platform/screens.h"
 #include "ui/names.h"
+#include "ui/texts.h"
 
 namespace vellora {
 
@@ -136,15 +137,14 @@ ColourTexts colour_texts(uint32_t colour) {
         else
             hue = 60.0 * ((r - g) / static_cast<double>(span) + 4.0);
     }
-    char hex[16], rgb[48], hsv[48], grey[32];
+    char hex[16], rgb[48], hsv[48];
     std::snprintf(hex, sizeof hex, "#%02X%02X%02X", r, g, b);
     std::snprintf(rgb, sizeof rgb, "R %d  G %d  B %d", r, g, b);
     std::snprintf(hsv, sizeof hsv, "%d°  %d%%  %d%%", static_cast<int>(std::lround(hue)) % 360,
                   high > 0 ? static_cast<int>(std::lround(100.0 * span / high)) : 0,
                   static_cast<int>(std::lround(100.0 * high / 255)));
     const uint32_t level = grey_level(static_cast<uint32_t>(r), static_cast<uint32_t>(g), static_cast<uint32_t>(b));
-    std::snprintf(grey, sizeof grey, "灰度 %u%%", level * 100 / 255);
-    return {hex, rgb, hsv, grey};
+    return {hex, rgb, hsv, text_with(Text::LoupeGrey, {std::to_string(level * 100 / 255)})};
 }
 
 }  // namespace vellora

@@ -7,6 +7,7 @@
 #include "ui/art.h"
 #include "ui/definitions.h"
 #include "ui/names.h"
+#include "ui/texts.h"
 #include "view/brief_line.h"
 
 namespace vellora {
@@ -52,7 +53,7 @@ void show_loupe(AppState& s) {
 void copy(AppState& s, uint32_t colour) {
     const std::string hex = colour_texts(colour).hex;
     s.rt.copy_text(hex);
-    show_brief_line(s, "已复制 " + hex, kCopiedShown);
+    show_brief_line(s, text_with(Text::Copied, {hex}), kCopiedShown);
 }
 }  // namespace
 

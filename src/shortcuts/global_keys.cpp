@@ -12,6 +12,7 @@
 #include "sampler/loupe.h"
 #include "shortcuts/shortcut_settings.h"
 #include "ui/names.h"
+#include "ui/texts.h"
 #include "view/folder.h"
 
 namespace vellora {
@@ -22,17 +23,17 @@ constexpr int kOpacityStep = 25;
 constexpr int kLeastOpacity = 25;
 
 // How the help window names each action.
-std::string_view shown_name(GlobalAction action) {
+const std::string& shown_name(GlobalAction action) {
     switch (action) {
-        case GlobalAction::ClickThrough: return "鼠标穿透";
-        case GlobalAction::MoreOpaque: return "更不透明";
-        case GlobalAction::LessOpaque: return "更透明";
-        case GlobalAction::NextPicture: return "下一张";
-        case GlobalAction::PreviousPicture: return "上一张";
-        case GlobalAction::HidePicture: return "隐藏、显示图片";
-        case GlobalAction::SampleColour: return "取色";
+        case GlobalAction::ClickThrough: return text(Text::GlobalClickThrough);
+        case GlobalAction::MoreOpaque: return text(Text::GlobalMoreOpaque);
+        case GlobalAction::LessOpaque: return text(Text::GlobalLessOpaque);
+        case GlobalAction::NextPicture: return text(Text::GlobalNextPicture);
+        case GlobalAction::PreviousPicture: return text(Text::GlobalPreviousPicture);
+        case GlobalAction::HidePicture: return text(Text::GlobalHidePicture);
+        case GlobalAction::SampleColour: break;
     }
-    return "";
+    return text(Text::GlobalSampleColour);
 }
 
 GlobalShortcuts read_settings(AppState& s) {
@@ -46,15 +47,14 @@ GlobalShortcuts read_settings(AppState& s) {
 }
 
 void tell_refused(AppState& s, const std::vector<size_t>& refused) {
-    std::string said, shown;
+    std::string said;
+    s.refused_global_keys.clear();
     for (size_t index : refused) {
         const auto action = static_cast<GlobalAction>(s.global_actions[index]);
-        const std::string keys = shortcut_text(s.global_keys[index]);
-        said += (said.empty() ? "" : ", ") + keys + " (" + std::string(action_name(action)) + ")";
-        shown += (shown.empty() ? "" : "、") + keys + "（" + std::string(shown_name(action)) + "）";
+        said += (said.empty() ? "" : ", ") + shortcut_text(s.global_keys[index]) + " (" + std::string(action_name(action)) + ")";
+        s.refused_global_keys.push_back({s.global_actions[index], s.global_keys[index]});
     }
     std::fprintf(stderr, "vellora: global shortcuts another program holds, left to it: %s\n", said.c_str());
-    s.global_keys_refused = "全局快捷键已被其他程序占用，未能启用：" + shown + "。";
 }
 
 bool picture_shows(AppState& s) { return s.rt.exists(PictureWindow) && s.rt.window(PictureWindow).visible(); }
@@ -110,7 +110,8 @@ void take_global_shortcuts(AppState& s) {
     }
     std::vector<GlobalKey> described;
     for (size_t i = 0; i < s.global_keys.size(); ++i)
-        described.push_back({s.global_keys[i], "Vellora：" + std::string(shown_name(static_cast<GlobalAction>(s.global_actions[i])))});
+        described.push_back({s.global_keys[i], text_with(Text::GlobalDescription,
+                                                         {shown_name(static_cast<GlobalAction>(s.global_actions[i]))})});
     const std::vector<size_t> refused = s.rt.grab_global_keys(described);
     if (refused.empty()) return;
     tell_refused(s, refused);
@@ -121,10 +122,19 @@ std::string global_shortcuts_line(const AppState& s) {
     std::string line;
     for (size_t i = 0; i < s.global_keys.size(); ++i) {
         if (s.global_keys[i].key == 0) continue;
-        line += (line.empty() ? "" : "；") + shortcut_text(s.global_keys[i]) + " " +
-                std::string(shown_name(static_cast<GlobalAction>(s.global_actions[i])));
+        if (!line.empty()) line += text(Text::LineSeparator);
+        line += shortcut_text(s.global_keys[i]) + " " + shown_name(static_cast<GlobalAction>(s.global_actions[i]));
     }
-    return line.empty() ? line : "全局快捷键（在任何程序中）：" + line + "。";
+    return line.empty() ? line : text_with(Text::GlobalKeysLine, {line});
+}
+
+std::string refused_shortcuts_line(const AppState& s) {
+    std::string shown;
+    for (const auto& [action, keys] : s.refused_global_keys) {
+        if (!shown.empty()) shown += text(Text::ListSeparator);
+        shown += text_with(Text::GlobalKeyRefused, {shortcut_text(keys), shown_name(static_cast<GlobalAction>(action))});
+    }
+    return shown.empty() ? shown : text_with(Text::GlobalKeysRefused, {shown});
 }
 
 void on_global_key(AppState& s, size_t index) {

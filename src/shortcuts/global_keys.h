@@ -12,6 +12,8 @@ namespace vellora {
 void take_global_shortcuts(AppState& s);
 // The F1 label's line of the global shortcuts in use; empty when there are none.
 std::string global_shortcuts_line(const AppState& s);
+// The help window's line of the global shortcuts another program holds; empty when none.
+std::string refused_shortcuts_line(const AppState& s);
 // A grabbed shortcut pressed, whichever program has the keyboard. While the picture or the red
 // dot has it, keys that mean something there do that instead.
 void on_global_key(AppState& s, size_t index);

@@ -32,7 +32,8 @@ ControlDef control(std::string_view name, ControlKind kind, Bounds bounds, bool 
     return c;
 }
 
-MenuItemDef item(const char* caption) { return MenuItemDef{caption, true, true, {}}; }
+MenuItemDef item(std::string caption) { return MenuItemDef{std::move(caption), true, true, {}}; }
+MenuItemDef item(Text caption) { return item(text(caption)); }
 MenuItemDef separator() { return item("-"); }
 }  // namespace
 
@@ -66,15 +67,15 @@ WindowDef picture_window_def() {
         control(快捷键透明标签, ControlKind::TransparentLabel, {0, 8, 343, 359}, false);
     shortcuts.text_colour = kYellow;
     shortcuts.align = Align::Left;
-    shortcuts.text = shortcut_text() + "\r\n" + drawing_aids_line() + "\r\n" + practice_line();
+    shortcuts.text = text(Text::Shortcuts) + "\r\n" + text(Text::DrawingAidsLine) + "\r\n" + text(Text::PracticeLine);
 
     ControlDef dialog = control(通用对话框1, ControlKind::OpenDialog, {});
-    dialog.dialog_title = kOpenDialogTitle;
-    dialog.filter = kOpenDialogFilter;
+    dialog.dialog_title = text(Text::OpenDialogTitle);
+    dialog.filter = text(Text::OpenDialogFilter);
 
     ControlDef padlock = control(锁定标记, ControlKind::PictureBox, {4, 4, 16, 16}, false);
 
-    ControlDef copied = control(取色提示, ControlKind::TransparentLabel, {4, 4, 200, 15}, false);
+    ControlDef copied = control(取色提示, ControlKind::TransparentLabel, {4, 4, 320, 15}, false);
     copied.text_colour = kYellow;
     copied.align = Align::Left;
 
@@ -88,7 +89,7 @@ WindowDef help_window_def() {
     w.name = "HelpWindow";
     w.bounds = {50, 50, 326, 176};
     w.sized_for_text = true;
-    w.title = "帮助信息";
+    w.title = text(Text::HelpTitle);
 
     ControlDef group = control(分组框1, ControlKind::GroupBox, {7, -1, 312, 121});
 
@@ -100,12 +101,12 @@ WindowDef help_window_def() {
 
     ControlDef name = control(标签2, ControlKind::Label, {135, 26, 141, 24});
     name.parent = std::string(分组框1);
-    name.text = "电脑手绘Vellora v1.83";
+    name.text = text(Text::HelpName);
     name.align = Align::Left;
 
     ControlDef author = control(标签1, ControlKind::Label, {29, 68, 199, 48});
     author.parent = std::string(分组框1);
-    author.text = author_text();
+    author.text = text(Text::Author);
     author.align = Align::Left;
 
     ControlDef photo = control(图片框4, ControlKind::PictureBox, {101, 64, 15, 15});
@@ -117,20 +118,20 @@ WindowDef help_window_def() {
     close.text = "×";
 
     ControlDef guide_button = control(操作说明按钮, ControlKind::Button, {7, 122, 312, 23});
-    guide_button.text = std::string(kGuideCaptionClosed);
+    guide_button.text = text(Text::GuideClosed);
     guide_button.align = Align::Left;
 
     ControlDef thanks_button = control(特别鸣谢按钮, ControlKind::Button, {7, 146, 312, 23});
-    thanks_button.text = std::string(kThanksCaptionClosed);
+    thanks_button.text = text(Text::ThanksClosed);
     thanks_button.align = Align::Left;
 
     ControlDef guide = control(操作说明编辑框, ControlKind::EditBox, {7, 150, 312, 250}, false);
-    guide.text = instructions_text();
+    guide.text = text(Text::Instructions);
     guide.text_colour = kBlack;
     guide.background = kWhite;
 
     ControlDef thanks = control(特别鸣谢编辑框, ControlKind::EditBox, {7, 172, 312, 250}, false);
-    thanks.text = thanks_text();
+    thanks.text = text(Text::Thanks);
     thanks.text_colour = kBlack;
     thanks.background = kWhite;
 
@@ -144,7 +145,7 @@ WindowDef effects_window_def() {
     w.id = EffectsWindow;
     w.name = "EffectsWindow";
     w.bounds = {50, 50, 464, 435};
-    w.title = "特效窗口";
+    w.title = text(Text::EffectsTitle);
     w.in_taskbar = false;
     w.controls = {control(画板1, ControlKind::DrawingBoard, {0, 0, 208, 360}),
                   control(画板2, ControlKind::DrawingBoard, {229, 0, 208, 360})};
@@ -157,7 +158,7 @@ WindowDef review_window_def() {
     w.name = "ReviewWindow";
     w.bounds = {50, 50, kReviewWidth, review_height(kReviewRows)};
     w.sized_for_text = true;
-    w.title = "练习回顾";
+    w.title = text(Text::ReviewTitle);
     w.background = kReviewGrey;
     w.in_taskbar = false;
 
@@ -187,7 +188,7 @@ WindowDef loupe_window_def() {
     w.id = LoupeWindow;
     w.name = "LoupeWindow";
     w.bounds = {0, 0, kLoupeWidth, kLoupeHeight};
-    w.title = "取色";
+    w.title = text(Text::LoupeTitle);
     w.background = kLoupeGrey;
     w.in_taskbar = false;
     w.takes_focus = false;
@@ -214,29 +215,34 @@ Bounds review_cell(int index) {
 int review_height(int rows) { return kReviewGridTop + rows * (kReviewCellHeight + kReviewMargin); }
 
 MenuDef marker_menu_def() {
-    MenuItemDef never_offered = item("鼠标穿透");
+    MenuItemDef never_offered = item(Text::ClickThrough);
     never_offered.visible = false;
     never_offered.enabled = false;
-    return MenuDef{MarkerMenu, "操作", {item("显示图片"), never_offered, item("解除穿透"), item("完全退出")}};
+    return MenuDef{MarkerMenu,
+                   "操作",
+                   {item(Text::ShowPicture), never_offered, item(Text::ReleaseClickThrough), item(Text::QuitAltogether)}};
 }
 
 MenuDef picture_menu_def() {
-    MenuItemDef drawing_aids = item("绘画辅助");
-    drawing_aids.items = {item("网格"), item("向左旋转"), item("向右旋转"), item("锁定位置"), item("明暗分析"),
-                          item("取色")};
-    MenuItemDef practice = item("定时练习");
-    for (const Schedule& schedule : practice_schedules()) practice.items.push_back(item(std::string(schedule.caption).c_str()));
+    MenuItemDef drawing_aids = item(Text::DrawingAids);
+    drawing_aids.items = {item(Text::Grid),         item(Text::TurnLeft),   item(Text::TurnRight),
+                          item(Text::LockPosition), item(Text::ValueStudy), item(Text::SampleColour)};
+    MenuItemDef practice = item(Text::Practice);
+    for (const Schedule& schedule : practice_schedules()) practice.items.push_back(item(schedule.shown));
     practice.items.push_back(separator());
-    practice.items.push_back(item("暂停/继续"));
-    practice.items.push_back(item("结束练习"));
-    MenuItemDef flips = item("图像翻转");
-    flips.items = {item("水平"), item("垂直"), item("对角")};
+    practice.items.push_back(item(Text::PauseOrResume));
+    practice.items.push_back(item(Text::EndPractice));
+    MenuItemDef flips = item(Text::Flips);
+    flips.items = {item(Text::FlipHorizontal), item(Text::FlipVertical), item(Text::FlipBoth)};
+    // Each language by its own name, so that whoever does not read the one shown finds theirs.
+    MenuItemDef language = item(Text::LanguageMenu);
+    for (const Language& l : languages()) language.items.push_back(item(std::string(l.name)));
     return MenuDef{PictureMenu,
                    "操作",
-                   {item("打开图片"), item("隐藏图片"), separator(), item("恢复原图"),
-                    item("取消透明"), separator(), flips, item("去色灰度"), separator(),
-                    item("鼠标穿透"), item("图片避让"), item("前置后置"), separator(),
-                    item("帮助信息"), item("关闭图片"), separator(), drawing_aids, practice}};
+                   {item(Text::OpenPicture), item(Text::HidePicture), separator(), item(Text::RestorePicture),
+                    item(Text::MakeOpaque), separator(), flips, item(Text::Desaturate), separator(),
+                    item(Text::ClickThrough), item(Text::Avoidance), item(Text::FrontOrBack), separator(),
+                    item(Text::HelpItem), item(Text::ClosePicture), separator(), drawing_aids, practice, language}};
 }
 
 void define_windows_and_menus(Runtime& rt) {

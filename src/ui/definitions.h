@@ -5,10 +5,6 @@
 
 namespace vellora {
 
-inline constexpr const char* kOpenDialogTitle = "打开图片";
-inline constexpr const char* kOpenDialogFilter =
-    "图形交换格式(*.jpg)|*.jpg|位图(*.bmp)|*.bmp|所有文件(*.*)|*.*";
-
 WindowDef marker_window_def();
 WindowDef picture_window_def();
 WindowDef help_window_def();

@@ -1,31 +1,61 @@
-// The program's own texts. Lines end in "\r\n"; the last line has none.
+// The program's own texts, in every language it speaks: one table per language (texts_zh.cpp,
+// texts_en.cpp), each giving a text for every key. Lines end in "\r\n"; the last line has none.
+// "{}" in a text stands for what text_with fills in, in order.
 #pragma once
 
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace vellora {
 
-inline constexpr std::string_view kGuideCaptionClosed = "＋                   操作说明";
-inline constexpr std::string_view kGuideCaptionOpen = "-                   操作说明";
-inline constexpr std::string_view kThanksCaptionClosed = "＋                   特别鸣谢";
-inline constexpr std::string_view kThanksCaptionOpen = "-                   特别鸣谢";
+enum class Text {
+    // The red dot's menu.
+    ShowPicture, ReleaseClickThrough, QuitAltogether,
+    // The picture's menu and its submenus.
+    OpenPicture, HidePicture, RestorePicture, MakeOpaque, Flips, FlipHorizontal, FlipVertical, FlipBoth,
+    Desaturate, ClickThrough, Avoidance, FrontOrBack, HelpItem, ClosePicture, DrawingAids, Grid, TurnLeft,
+    TurnRight, LockPosition, ValueStudy, SampleColour, Practice, Schedule30Seconds, Schedule1Minute,
+    Schedule2Minutes, Schedule5Minutes, Schedule10Minutes, ScheduleClass, PauseOrResume, EndPractice,
+    LanguageMenu,
+    // The picture window.
+    PictureTitle, PictureInfo, Shortcuts, DrawingAidsLine, PracticeLine, OpenDialogTitle, OpenDialogFilter,
+    Copied,
+    // The global shortcuts: what each does, as the F1 label, the help window and the desktop name them.
+    GlobalClickThrough, GlobalMoreOpaque, GlobalLessOpaque, GlobalNextPicture, GlobalPreviousPicture,
+    GlobalHidePicture, GlobalSampleColour, GlobalKeysLine, GlobalKeysRefused, GlobalKeyRefused, GlobalDescription,
+    ListSeparator, LineSeparator,
+    // The help window.
+    HelpTitle, HelpName, Author, GuideClosed, GuideOpen, ThanksClosed, ThanksOpen, Instructions, Thanks,
+    // Other windows.
+    EffectsTitle, ReviewTitle, ReviewSummary, ReviewLastShown, ReviewTotals, LoupeTitle, LoupeGrey,
+    // A picture fetched from a web page that does not come.
+    FetchNoConnection, FetchInsecure, FetchHttpError, FetchTooLarge, FetchTimedOut, FetchTooManyRedirects,
+    FetchNotAPicture, FetchNotKept,
+};
+inline constexpr size_t kTextCount = static_cast<size_t>(Text::FetchNotKept) + 1;
 
-// A picture fetched from a web page that does not come, shown for a moment.
-inline constexpr std::string_view kFetchNoConnection = "下载失败：连不上服务器";
-inline constexpr std::string_view kFetchInsecure = "下载失败：服务器证书不可信";
-inline constexpr std::string_view kFetchHttpError = "下载失败：服务器返回 ";  // and the HTTP status
-inline constexpr std::string_view kFetchTooLarge = "下载失败：文件超过 256 MB";
-inline constexpr std::string_view kFetchTimedOut = "下载失败：超时";
-inline constexpr std::string_view kFetchTooManyRedirects = "下载失败：重定向次数过多";
-inline constexpr std::string_view kFetchNotAPicture = "下载失败：不是图片";
-inline constexpr std::string_view kFetchNotKept = "下载失败：无法保存";
+struct TextEntry {
+    Text key;
+    std::string_view text;
+};
 
-const std::string& shortcut_text();      // the F1 label, 23 lines
-const std::string& drawing_aids_line();  // shown under it: the drawing aids' keys
-const std::string& practice_line();      // and under that: timed practice's keys
-const std::string& instructions_text();  // the help window's instructions, 56 lines
-const std::string& thanks_text();        // the projects Vellora stands on
-const std::string& author_text();        // three lines: maker, forum account, e-mail
+struct Language {
+    std::string_view code;  // as --lang and the settings file name it
+    std::string_view name;  // as the language menu offers it, in the language itself
+    std::span<const TextEntry> texts;
+};
+
+// Every language, Chinese first: what the program shows unless the user chooses another.
+std::span<const Language> languages();
+// Chooses the language by its code; false, changing nothing, for a code of none.
+bool choose_language(std::string_view code);
+const Language& current_language();
+
+// The key's text in the current language.
+const std::string& text(Text key);
+// The same with each "{}" filled in turn.
+std::string text_with(Text key, std::initializer_list<std::string_view> values);
 
 }  // namespace vellora

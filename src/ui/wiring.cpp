@@ -16,6 +16,7 @@
 #include "shortcuts/global_keys.h"
 #include "ui/definitions.h"
 #include "ui/names.h"
+#include "ui/texts.h"
 #include "view/geometry.h"
 #include "view/incoming.h"
 #include "view/loading.h"
@@ -88,36 +89,36 @@ const EventRow kEventTable[] = {
 
 struct MenuRow {
     MenuId menu;
-    std::string_view caption;
+    Text caption;
     void (*handler)(AppState&);
 };
 
 const MenuRow kMenuTable[] = {
-    {MarkerMenu, "显示图片", show_picture},
-    {MarkerMenu, "解除穿透", release_click_through},
-    {MarkerMenu, "完全退出", quit_program},
+    {MarkerMenu, Text::ShowPicture, show_picture},
+    {MarkerMenu, Text::ReleaseClickThrough, release_click_through},
+    {MarkerMenu, Text::QuitAltogether, quit_program},
 
-    {PictureMenu, "打开图片", open_picture},
-    {PictureMenu, "隐藏图片", hide_picture},
-    {PictureMenu, "恢复原图", [](AppState& s) { if (!window_locked(s)) restore_unturned_picture(s); }},
-    {PictureMenu, "取消透明", make_opaque},
-    {PictureMenu, "水平", [](AppState& s) { effect_command(s, kFlipHorizontal); }},
-    {PictureMenu, "垂直", [](AppState& s) { effect_command(s, kFlipVertical); }},
-    {PictureMenu, "对角", [](AppState& s) { effect_command(s, kFlipBoth); }},
-    {PictureMenu, "去色灰度", [](AppState& s) { effect_command(s, kDesaturate); }},
-    {PictureMenu, "鼠标穿透", enter_click_through},
-    {PictureMenu, "图片避让", toggle_avoidance},
-    {PictureMenu, "前置后置", toggle_always_on_top},
-    {PictureMenu, "帮助信息", open_help_window},
-    {PictureMenu, "关闭图片", close_and_exit},
-    {PictureMenu, "网格", cycle_grid},
-    {PictureMenu, "向左旋转", [](AppState& s) { turn_picture(s, -1); }},
-    {PictureMenu, "向右旋转", [](AppState& s) { turn_picture(s, 1); }},
-    {PictureMenu, "锁定位置", toggle_lock},
-    {PictureMenu, "明暗分析", cycle_value_study},
-    {PictureMenu, "暂停/继续", toggle_practice_pause},
-    {PictureMenu, "结束练习", end_practice},
-    {PictureMenu, "取色", toggle_sampling},
+    {PictureMenu, Text::OpenPicture, open_picture},
+    {PictureMenu, Text::HidePicture, hide_picture},
+    {PictureMenu, Text::RestorePicture, [](AppState& s) { if (!window_locked(s)) restore_unturned_picture(s); }},
+    {PictureMenu, Text::MakeOpaque, make_opaque},
+    {PictureMenu, Text::FlipHorizontal, [](AppState& s) { effect_command(s, kFlipHorizontal); }},
+    {PictureMenu, Text::FlipVertical, [](AppState& s) { effect_command(s, kFlipVertical); }},
+    {PictureMenu, Text::FlipBoth, [](AppState& s) { effect_command(s, kFlipBoth); }},
+    {PictureMenu, Text::Desaturate, [](AppState& s) { effect_command(s, kDesaturate); }},
+    {PictureMenu, Text::ClickThrough, enter_click_through},
+    {PictureMenu, Text::Avoidance, toggle_avoidance},
+    {PictureMenu, Text::FrontOrBack, toggle_always_on_top},
+    {PictureMenu, Text::HelpItem, open_help_window},
+    {PictureMenu, Text::ClosePicture, close_and_exit},
+    {PictureMenu, Text::Grid, cycle_grid},
+    {PictureMenu, Text::TurnLeft, [](AppState& s) { turn_picture(s, -1); }},
+    {PictureMenu, Text::TurnRight, [](AppState& s) { turn_picture(s, 1); }},
+    {PictureMenu, Text::LockPosition, toggle_lock},
+    {PictureMenu, Text::ValueStudy, cycle_value_study},
+    {PictureMenu, Text::PauseOrResume, toggle_practice_pause},
+    {PictureMenu, Text::EndPractice, end_practice},
+    {PictureMenu, Text::SampleColour, toggle_sampling},
 };
 
 }  // namespace
@@ -128,10 +129,10 @@ void build_program(AppState& s) {
         s.rt.on(row.window, row.control, row.event,
                 [&s, handler = row.handler](const EventArgs& e) { handler(s, e); });
     for (const MenuRow& row : kMenuTable)
-        s.rt.on_menu(row.menu, row.caption, [&s, handler = row.handler] { handler(s); });
+        s.rt.on_menu(row.menu, text(row.caption), [&s, handler = row.handler] { handler(s); });
     // One item a schedule, one pair of events a thumbnail.
     for (int i = 0; i < static_cast<int>(practice_schedules().size()); ++i)
-        s.rt.on_menu(PictureMenu, practice_schedules()[static_cast<size_t>(i)].caption, [&s, i] { start_practice(s, i); });
+        s.rt.on_menu(PictureMenu, text(practice_schedules()[static_cast<size_t>(i)].shown), [&s, i] { start_practice(s, i); });
     for (int i = 0; i < kReviewThumbnails; ++i) {
         s.rt.on(ReviewWindow, 缩略图[i], Event::LeftDown, [&s, i](const EventArgs&) { on_thumbnail_down(s, i); });
         s.rt.on(ReviewWindow, 缩略图[i], Event::LeftUp, [&s, i](const EventArgs&) { on_thumbnail_up(s, i); });

@@ -53,23 +53,23 @@ void end_progress(AppState& s) {
 std::string failure_text(DownloadEnd end, int status) {
     switch (end) {
         case DownloadEnd::Done: break;
-        case DownloadEnd::NoConnection: return std::string(kFetchNoConnection);
-        case DownloadEnd::Insecure: return std::string(kFetchInsecure);
-        case DownloadEnd::HttpError: return std::string(kFetchHttpError) + std::to_string(status);
-        case DownloadEnd::TooLarge: return std::string(kFetchTooLarge);
-        case DownloadEnd::TimedOut: return std::string(kFetchTimedOut);
-        case DownloadEnd::TooManyRedirects: return std::string(kFetchTooManyRedirects);
+        case DownloadEnd::NoConnection: return text(Text::FetchNoConnection);
+        case DownloadEnd::Insecure: return text(Text::FetchInsecure);
+        case DownloadEnd::HttpError: return text_with(Text::FetchHttpError, {std::to_string(status)});
+        case DownloadEnd::TooLarge: return text(Text::FetchTooLarge);
+        case DownloadEnd::TimedOut: return text(Text::FetchTimedOut);
+        case DownloadEnd::TooManyRedirects: return text(Text::FetchTooManyRedirects);
     }
-    return std::string(kFetchNotAPicture);
+    return text(Text::FetchNotAPicture);
 }
 
-void tell_failure(AppState& s, std::string_view text) { show_brief_line(s, std::string(text), kFailureShown); }
+void tell_failure(AppState& s, const std::string& line) { show_brief_line(s, line, kFailureShown); }
 
 // Kept byte for byte in the cache folder, named by the time and the address's own file name,
 // and shown as a picture dropped on the red dot is: the picture window comes back for it.
 void show_fetched(AppState& s, const std::string& bytes, const std::string& name) {
     if (!s.rt.measure_picture_bytes(bytes)) {
-        tell_failure(s, kFetchNotAPicture);
+        tell_failure(s, text(Text::FetchNotAPicture));
         return;
     }
     const std::string extension(picture_extension(bytes));
@@ -80,12 +80,12 @@ void show_fetched(AppState& s, const std::string& bytes, const std::string& name
         ending.append(".").append(extension);
     const std::string path = keep_in_paste_cache(s, bytes, ending);
     if (path.empty()) {
-        tell_failure(s, kFetchNotKept);
+        tell_failure(s, text(Text::FetchNotKept));
         return;
     }
     if (!open_dropped_on_marker(s, {path})) {
         remove_file(path);
-        tell_failure(s, kFetchNotAPicture);
+        tell_failure(s, text(Text::FetchNotAPicture));
         return;
     }
     keep_newest_pasted(s);

@@ -10,7 +10,9 @@ namespace vellora {
 QtDownload::QtDownload(QNetworkAccessManager& network, const std::string& url, const DownloadLimits& limits,
                        DownloadWatch watch)
     : limits_(limits), watch_(std::move(watch)) {
-    QNetworkRequest request(QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode));
+    QUrl address = QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode);
+    address.setUserInfo(QString());  // a user name or password in a dropped address is never sent
+    QNetworkRequest request(address);
     // Redirects never go from https to http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(limits.redirects);
