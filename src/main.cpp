@@ -79,6 +79,16 @@ int main(int argc, char** argv) {
     // Positioning and stacking frameless windows needs X11; Wayland forbids both.
     qputenv("QT_QPA_PLATFORM", "xcb");
     if (!vellora::x_display_reachable()) {
+        // In a Wayland session the X display is XWayland's, which the desktop starts itself.
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            std::fprintf(stderr,
+                         "vellora: this Wayland session runs no XWayland (DISPLAY=%s), and Vellora "
+                         "shows its windows through it; install the xwayland package (Debian: sudo "
+                         "apt install xwayland) or turn XWayland on in the desktop's settings, then "
+                         "log out and in again\n",
+                         qgetenv("DISPLAY").constData());
+            return 1;
+        }
         std::fprintf(stderr,
                      "vellora: no X display to show the picture on (DISPLAY=%s); start it from a "
                      "desktop session, or set DISPLAY to a running X server, e.g. DISPLAY=:0\n",

@@ -9,6 +9,7 @@ packages=(
   fonts-wqy-microhei
   xvfb openbox picom xdotool xclip x11-utils x11-xserver-utils imagemagick libjpeg-turbo-progs python3
   dbus python3-dbus python3-gi
+  kwin-wayland mutter xwayland qt6-wayland
   g++-mingw-w64-x86-64-posix nasm wine wine64
 )
 
