@@ -3,6 +3,7 @@
 // picture left to it, and shortcuts another program holds left alone and told of.
 #include <filesystem>
 
+#include "app/settings.h"
 #include "input/key_codes.h"
 #include "platform/user32.h"
 #include "shortcuts/shortcut_settings.h"
@@ -38,7 +39,9 @@ TEST(GlobalKeys, TheDefaultsAreGrabbedAtStartAndWrittenForTheUser) {
     Elsewhere e;
     EXPECT_EQ(e.p.surface.grabbed_keys(),
               (std::vector<Shortcut>{kClickThrough, kMoreOpaque, kLessOpaque, kNext, kPrevious, kHide, kSample}));
-    EXPECT_EQ(read_file(e.p.config_dir.file("settings.ini")), default_settings_text());
+    const std::string written = read_file(e.p.config_dir.file("settings.ini"));
+    EXPECT_EQ(written.substr(0, default_settings_text().size()), default_settings_text());
+    EXPECT_EQ(setting_value(written, "language"), "zh") << "one file keeps the language too";
 
     Elsewhere changed("click_through = Ctrl+Shift+F8\nhide_picture =\n");
     EXPECT_EQ(changed.p.surface.grabbed_keys(),

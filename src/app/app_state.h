@@ -63,6 +63,7 @@ struct AppState {
     int32_t folder_index = 0;
     std::string current_path;
     std::string path_to_open;  // given on the command line or dropped on the red dot: shown next
+    std::string language_asked;  // on the command line: the interface's language from now on
     float aspect = 0.0f;  // source_height / source_width, kept at 32-bit precision
     int32_t effect_kind = 0;
     Picture effect_source;

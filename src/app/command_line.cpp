@@ -1,16 +1,39 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+
+#include "ui/texts.h"
+
 namespace vellora {
 
 namespace {
 bool is_option(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+bool is_language(std::string_view code) {
+    return std::any_of(languages().begin(), languages().end(), [&](const Language& l) { return l.code == code; });
+}
+
+std::string language_codes() {
+    std::string codes;
+    for (const Language& l : languages()) codes += (codes.empty() ? "" : ", ") + std::string(l.code);
+    return codes;
+}
 }  // namespace
 
 CommandLine read_command_line(const std::vector<std::string>& args) {
     CommandLine line;
     bool options_end = false;
+    bool language_next = false;
     for (const std::string& arg : args) {
-        if (!options_end && arg == "--") {
+        if (language_next || (!options_end && arg.starts_with("--lang="))) {
+            const std::string code = language_next ? arg : arg.substr(7);
+            language_next = false;
+            if (!is_language(code))
+                return {CommandLine::Action::Refuse, {}, "no language " + code + " (one of " + language_codes() + ")"};
+            line.language = code;
+        } else if (!options_end && arg == "--lang") {
+            language_next = true;
+        } else if (!options_end && arg == "--") {
             options_end = true;
         } else if (!options_end && (arg == "--help" || arg == "-h")) {
             return {CommandLine::Action::PrintHelp, {}, {}};
@@ -24,6 +47,7 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
             line.path = arg;
         }
     }
+    if (language_next) return {CommandLine::Action::Refuse, {}, "--lang needs a language (one of " + language_codes() + ")"};
     return line;
 }
 
@@ -32,6 +56,7 @@ std::string help_text() {
            "Shows a reference picture in a window that floats above other programs.\n"
            "With PICTURE, shows that picture; without, the one shown last.\n"
            "\n"
+           "  --lang CODE    show the interface in this language from now on: " + language_codes() + "\n"
            "  -h, --help     show this text and exit\n"
            "      --version  show the version and exit\n";
 }

@@ -1,5 +1,5 @@
 // What the program was started with: nothing (the last picture), a picture to show (open-with,
-// a file manager, a terminal), or a request for the usage or version text.
+// a file manager, a terminal), the language to show, or a request for the usage or version text.
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@ struct CommandLine {
     Action action = Action::Run;
     std::string path;   // Run: the picture to show instead of the last one; empty for none
     std::string error;  // Refuse: one line saying why
+    std::string language = {};  // Run: the language chosen with --lang; empty for the one kept
 };
 
 // The arguments after the program's name.

@@ -236,9 +236,18 @@ Runtime::Runtime(Surface& surface, Codec& codec) : surface_(surface), codec_(cod
 
 Runtime::~Runtime() = default;
 
-void Runtime::define_window(WindowDef def) { defs_[index(def.id)] = std::move(def); }
+// A window built from an earlier definition keeps it until it goes.
+void Runtime::define_window(WindowDef def) {
+    const size_t i = index(def.id);
+    defs_[i] = std::make_shared<const WindowDef>(std::move(def));
+}
 
-void Runtime::define_menu(MenuDef def) { menus_.push_back(std::move(def)); }
+// The menu's items offered before go with their handlers.
+void Runtime::define_menu(MenuDef def) {
+    std::erase_if(menus_, [&](const MenuDef& m) { return m.id == def.id; });
+    std::erase_if(menu_handlers_, [&](const auto& entry) { return entry.first.first == def.id; });
+    menus_.push_back(std::move(def));
+}
 
 const MenuDef* Runtime::menu(MenuId id) const {
     for (const MenuDef& m : menus_)
@@ -301,8 +310,9 @@ void Runtime::load_window(WindowId id, bool modal) {
         focus_window(id);
         return;
     }
-    const WindowDef& def = defs_[index(id)].value();
     auto s = std::make_unique<WindowState>();
+    s->kept_def = defs_[index(id)];
+    const WindowDef& def = *s->kept_def;
     s->def = &def;
     s->bounds = def.bounds;
     s->visible = def.visible ? 1 : 0;

@@ -40,6 +40,7 @@ struct ControlState {
 
 struct WindowState {
     const WindowDef* def = nullptr;
+    std::shared_ptr<const WindowDef> kept_def;  // the definition it was built from, redefined or not
     Bounds bounds;
     int visible = 0;
     std::string title;
@@ -308,7 +309,7 @@ private:
     Surface& surface_;
     Codec& codec_;
     ReadAhead read_ahead_{codec_};
-    std::array<std::optional<WindowDef>, kWindowCount> defs_;
+    std::array<std::shared_ptr<const WindowDef>, kWindowCount> defs_;
     std::array<std::unique_ptr<WindowState>, kWindowCount> windows_;
     std::vector<MenuDef> menus_;
     std::map<HandlerKey, EventHandler> handlers_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/settings.h"
 #include "input/key_codes.h"
 #include "input/keys.h"
 #include "overlay/click_through.h"
@@ -18,7 +19,6 @@
 namespace vellora {
 
 namespace {
-constexpr const char* kSettingsName = "settings.ini";
 constexpr int kOpacityStep = 25;
 constexpr int kLeastOpacity = 25;
 
@@ -34,16 +34,6 @@ const std::string& shown_name(GlobalAction action) {
         case GlobalAction::SampleColour: break;
     }
     return text(Text::GlobalSampleColour);
-}
-
-GlobalShortcuts read_settings(AppState& s) {
-    if (s.rt.config_dir().empty()) return default_shortcuts();
-    const std::string path = s.rt.config_dir() + kPathSeparator + kSettingsName;
-    if (!file_exists(path)) {
-        make_folders(s.rt.config_dir());
-        write_file_text(path, default_settings_text());
-    }
-    return shortcuts_from_settings(read_file_text(path));
 }
 
 void tell_refused(AppState& s, const std::vector<size_t>& refused) {
@@ -100,7 +90,7 @@ void run(AppState& s, GlobalAction action) {
 }  // namespace
 
 void take_global_shortcuts(AppState& s) {
-    const GlobalShortcuts shortcuts = read_settings(s);
+    const GlobalShortcuts shortcuts = shortcuts_from_settings(read_settings(s));
     s.global_actions.clear();
     s.global_keys.clear();
     for (int action = 0; action < kGlobalActions; ++action) {

@@ -15,6 +15,7 @@
 #include "sampler/loupe.h"
 #include "shortcuts/global_keys.h"
 #include "ui/definitions.h"
+#include "ui/language.h"
 #include "ui/names.h"
 #include "ui/texts.h"
 #include "view/geometry.h"
@@ -123,16 +124,27 @@ const MenuRow kMenuTable[] = {
 
 }  // namespace
 
+void wire_menus(AppState& s) {
+    for (const MenuRow& row : kMenuTable)
+        s.rt.on_menu(row.menu, text(row.caption), [&s, handler = row.handler] { handler(s); });
+    // One item a schedule, and one a language.
+    for (int i = 0; i < static_cast<int>(practice_schedules().size()); ++i)
+        s.rt.on_menu(PictureMenu, text(practice_schedules()[static_cast<size_t>(i)].shown), [&s, i] { start_practice(s, i); });
+    // Once the menu is done with: switching defines the menus and their handlers anew.
+    for (const Language& language : languages())
+        s.rt.on_menu(PictureMenu, language.name, [&s, code = language.code] {
+            s.rt.after(std::chrono::milliseconds(0), [&s, code] { switch_language(s, code); });
+        });
+}
+
 void build_program(AppState& s) {
+    start_language(s);
     define_windows_and_menus(s.rt);
     for (const EventRow& row : kEventTable)
         s.rt.on(row.window, row.control, row.event,
                 [&s, handler = row.handler](const EventArgs& e) { handler(s, e); });
-    for (const MenuRow& row : kMenuTable)
-        s.rt.on_menu(row.menu, text(row.caption), [&s, handler = row.handler] { handler(s); });
-    // One item a schedule, one pair of events a thumbnail.
-    for (int i = 0; i < static_cast<int>(practice_schedules().size()); ++i)
-        s.rt.on_menu(PictureMenu, text(practice_schedules()[static_cast<size_t>(i)].shown), [&s, i] { start_practice(s, i); });
+    wire_menus(s);
+    // One pair of events a thumbnail.
     for (int i = 0; i < kReviewThumbnails; ++i) {
         s.rt.on(ReviewWindow, 缩略图[i], Event::LeftDown, [&s, i](const EventArgs&) { on_thumbnail_down(s, i); });
         s.rt.on(ReviewWindow, 缩略图[i], Event::LeftUp, [&s, i](const EventArgs&) { on_thumbnail_up(s, i); });

@@ -5,7 +5,9 @@
 
 namespace vellora {
 
-// Defines the windows and menus and wires every event to its handler over s.
+// Defines the windows and menus in the language chosen and wires every event to its handler over s.
 void build_program(AppState& s);
+// Wires every menu item, by its caption in the current language, to its handler over s.
+void wire_menus(AppState& s);
 
 }  // namespace vellora

@@ -80,6 +80,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     runtime.set_cache_dir(vellora::user_cache_dir());
     static vellora::AppState state(runtime);
     if (!line.path.empty()) state.path_to_open = full_path(line.path);
+    state.language_asked = line.language;
     vellora::read_start_picture_ahead(state);
     vellora::build_program(state);
     vellora::start_program(state);
