@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
     runtime.set_cache_dir(vellora::user_cache_dir());
     static vellora::AppState state(runtime);
     if (!line.path.empty()) state.path_to_open = std::filesystem::absolute(line.path).native();
+    state.language_asked = line.language;
 
     // The picture's file is read while Qt starts, and checked once Qt's image readers work: they
     // need the application.

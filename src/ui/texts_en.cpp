@@ -42,19 +42,19 @@ constexpr TextEntry kTexts[] = {
     {Text::PictureTitle, "Vellora －  Own size: {}  ×{}"},
     {Text::PictureInfo, "File: {}×{}\r\nShown: {}×{}\r\nOpacity: {}"},
     {Text::Shortcuts,
-     "0. Open a picture: the right-click menu; Ctrl+R.\r\n"
+     "0. Open a picture: right-click menu; Ctrl+R.\r\n"
      "1. Picture size:\r\n"
-     "   (1) wheel; (2) Ctrl + move the mouse left and right; (3) the main keyboard's minus and equals keys.\r\n"
+     "   (1) wheel; (2) Ctrl + mouse sideways; (3) main keys - and =.\r\n"
      "   Back to its own size: H.\r\n"
-     "2. Magnify a part: Alt + wheel; put the mouse on a place in the picture, then tap Alt; Page Up/Page Down. Move the magnified part: arrow keys.\r\n"
+     "2. Magnify a part: Alt + wheel; point at a place and tap Alt; Page Up/Down. Move the part: arrow keys.\r\n"
      "3. The menu: right mouse button.\r\n"
      "4. Move the window: drag the picture.\r\n"
-     "5. Opacity: Shift + move the mouse left and right. Opaque: Space. Main keyboard digits 0-9.\r\n"
-     "6. Flip: put the pointer on the picture first, then: horizontal Home, vertical End, both ways Del; it takes a moment. Then a double-click switches between the result and the original.\r\n"
+     "5. Opacity: Shift + mouse sideways; 0-9. Opaque: Space.\r\n"
+     "6. Flip, the pointer on the picture: Home horizontal, End vertical, Del both; it takes a moment. Then double-click: result or original.\r\n"
      "7. Grey: Q key, as above.\r\n"
      "8. Picture size and opacity: hold F.\r\n"
      "9. Click-through:\r\n"
-     "   On: C, or the red dot's menu. Off: the red dot's right-click menu, or C.\r\n"
+     "   On: C or the red dot's menu. Off: the red dot's menu or C.\r\n"
      "10. Avoidance:\r\n"
      "   (1) On: right-click menu; Ins key.\r\n"
      "   (2) Off: right-click menu; Ins key.\r\n"
@@ -62,25 +62,24 @@ constexpr TextEntry kTexts[] = {
      "   Hide: Alt + double-click the picture; Ctrl+H.\r\n"
      "   Show: double-click the red dot.\r\n"
      "12. In front or behind: B switches.\r\n"
-     "13. Other pictures: while the picture is fully shown, the arrow keys step through its folder; careful with big pictures.\r\n"
-     "14. Quit: the picture's or the red dot's menu. Close only the picture: Esc.\r\n"
-     "15. Help: F1 on the picture shows the shortcuts at once, F2 opens the help window."},
+     "13. The folder: arrow keys, when fully shown; careful with big ones.\r\n"
+     "14. Quit: either menu. Close only the picture: Esc.\r\n"
+     "15. Help: F1 shortcuts on the picture, F2 the help window."},
     {Text::DrawingAidsLine,
-     "Drawing aids: G grid (thirds, fourths, squares); [ ] turn left, right; L lock position; V value study (2, 3, "
-     "5 values); hold S to pick a colour, click to copy it."},
+     "Drawing aids: G grid (thirds, fourths, squares); [ ] turn left, right; L lock; V values (2, 3, 5); hold S to "
+     "pick a colour, click to copy."},
     {Text::PracticeLine,
-     "Timed practice: T starts (the last time, 1 minute at first) or ends; P pauses, resumes; ← → next, previous "
-     "picture."},
+     "Practice: T start (last time; 1 min) or end; P pause; ← → next, previous."},
     {Text::OpenDialogTitle, "Open picture"},
     {Text::OpenDialogFilter, "JPEG pictures (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*"},
     {Text::Copied, "Copied {}"},
     {Text::GlobalClickThrough, "click-through"},
     {Text::GlobalMoreOpaque, "more opaque"},
-    {Text::GlobalLessOpaque, "more transparent"},
+    {Text::GlobalLessOpaque, "less opaque"},
     {Text::GlobalNextPicture, "next picture"},
     {Text::GlobalPreviousPicture, "previous picture"},
-    {Text::GlobalHidePicture, "hide or show the picture"},
-    {Text::GlobalSampleColour, "pick a colour"},
+    {Text::GlobalHidePicture, "hide/show"},
+    {Text::GlobalSampleColour, "pick colour"},
     {Text::GlobalKeysLine, "Global shortcuts (in any program): {}."},
     {Text::GlobalKeysRefused, "Global shortcuts another program holds, not taken: {}."},
     {Text::GlobalKeyRefused, "{} ({})"},
@@ -90,7 +89,7 @@ constexpr TextEntry kTexts[] = {
     {Text::HelpTitle, "Help"},
     {Text::HelpName, "Vellora v1.83"},
     {Text::Author,
-     "Made by: the developers\r\n"
+     "Made by us\r\n"
      "Forum account: (none yet)\r\n"
      "E-mail: (none yet)"},
     {Text::GuideClosed, "+                   Instructions"},

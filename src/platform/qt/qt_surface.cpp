@@ -29,6 +29,7 @@
 
 #include "platform/qt/picture_view.h"
 #include "platform/qt/qt_codec.h"
+#include "platform/qt/text_fit.h"
 #include "platform/qt/x11_window.h"
 
 namespace vellora {
@@ -275,6 +276,7 @@ void QtSurface::create_window(WindowId id) {
     live.controls.assign(s.controls.size(), nullptr);
     for (size_t i = 0; i < s.controls.size(); ++i) live.controls[i] = build_control(id, s, i);
     apply_geometry(id);
+    for (size_t i = 0; i < s.controls.size(); ++i) check_text_fit(id, i);
     w->winId();  // the X window exists from here on, so its properties can be set before mapping
     apply_x_state(id);
 }
@@ -363,6 +365,7 @@ QWidget* QtSurface::build_control(WindowId id, const WindowState& s, size_t inde
     }
     widget->setGeometry(shown_control(id, c));
     widget->setVisible(c.visible != 0);
+    widget->setObjectName(QString::fromStdString(def.name));
     if (mouse) {
         widget->setMouseTracking(true);
         widget->installEventFilter(this);
@@ -484,6 +487,16 @@ void QtSurface::control_changed(WindowId id, size_t index, ControlChange change)
             if (auto* view = dynamic_cast<PictureView*>(widget)) view->set_aids(c.aids);
             break;
     }
+    if (change != ControlChange::Picture && change != ControlChange::Aids) check_text_fit(id, index);
+}
+
+// Labels that show and buttons, as they are laid out now.
+void QtSurface::check_text_fit(WindowId id, size_t index) const {
+    const Live& live = live_[static_cast<size_t>(id)];
+    if (!text_fit_checked() || index >= live.controls.size() || !live.controls[index]) return;
+    const WindowState& s = state(id);
+    if (s.controls[index].visible == 0) return;
+    tell_text_fit(s.def->name, s.controls[index].def->name, *live.controls[index]);
 }
 
 void QtSurface::activate_window(WindowId id) {

@@ -64,6 +64,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void check_text_fit(WindowId id, size_t index) const;
     struct Target {
         WindowId window;
         std::string control;  // empty for the window itself
