@@ -99,9 +99,13 @@ void write_file(const std::string& path, const std::string& content) {
     out << content;
 }
 
-Program::Program() {
+Program::Program() : Program("") {}
+
+Program::Program(const std::string& settings, const std::string& language_asked) {
     rt.set_program_dir(program_dir.path());
     rt.set_config_dir(config_dir.path());
+    if (!settings.empty()) write_file(config_dir.file("settings.ini"), settings);
+    s.language_asked = language_asked;
     build_program(s);
 }
 

@@ -69,6 +69,9 @@ struct Program {
     TempDir config_dir;  // the user's folder, for a program folder that cannot be written
 
     Program();
+    // Built as the program is for a user whose settings file holds this, with the language given
+    // on the command line (empty for none).
+    explicit Program(const std::string& settings, const std::string& language_asked = "");
     std::string last_file() const { return program_dir.file("上次文件.txt"); }
     // Writes the last-file file naming path, then starts; the start must not end the program.
     void start_with(const std::string& path);
