@@ -67,7 +67,7 @@ TEST(Languages, EnglishTextsAreEnglish) {
 
 TEST(Languages, FilledTextsTakeTheirValuesInOrder) {
     ASSERT_TRUE(choose_language("en"));
-    EXPECT_EQ(text_with(Text::ReviewTotals, {"3", "12.5"}), "\r\nToday 3 minutes, this week 12.5 minutes");
+    EXPECT_EQ(text_with(Text::ReviewTotals, {"3", "12.5"}), "\r\nMinutes today 3, this week 12.5");
     EXPECT_EQ(text_with(Text::Copied, {}), "Copied {}") << "a placeholder without a value stays";
     ASSERT_TRUE(choose_language("zh"));
     EXPECT_EQ(text_with(Text::FetchHttpError, {"404"}), "下载失败：服务器返回 404");
@@ -212,7 +212,7 @@ TEST_F(ChosenLanguage, MessagesAndTheReviewSpeakTheLanguageChosen) {
     p.surface.press_key(PictureWindow, kKeyT);
     ASSERT_TRUE(p.rt.exists(ReviewWindow));
     EXPECT_EQ(p.rt.window(ReviewWindow).title(), "Practice review");
-    EXPECT_EQ(p.rt.control(ReviewWindow, 回顾总结标签).title().rfind("This session (30 seconds): 2 pictures", 0), 0u)
+    EXPECT_EQ(p.rt.control(ReviewWindow, 回顾总结标签).title().rfind("This session (30 seconds): pictures 2, minutes", 0), 0u)
         << p.rt.control(ReviewWindow, 回顾总结标签).title();
     EXPECT_NE(read_file(p.config_dir.file("练习记录.txt")).find("\t30 秒\t"), std::string::npos)
         << "the history names the schedule the same in every language";
