@@ -1,5 +1,6 @@
 """The native Windows build under Wine, on the same display set-up: real xdotool input."""
 
+import glob
 import os
 import shutil
 import subprocess
@@ -109,7 +110,7 @@ class WinePrefixCase(DesktopTestCase):
             self.beneath.wait(timeout=10)
         super().tearDown()
 
-    def start(self, width=400, height=300, path=None, args=()):
+    def start(self, width=400, height=300, path=None, args=(), size_title="原图大小："):
         path = path or self.picture("wine.png", width, height, draw="xc:white")
         program = WineProgram(self, path, args)
         self.programs.append(program)
@@ -117,7 +118,7 @@ class WinePrefixCase(DesktopTestCase):
                             what="the picture window under Wine")[-1]
         self.assertGeometry(window, (50, 50, width, height), timeout=20)
         self.assertEqual(self.desktop.prop(window, "_NET_WM_NAME"),
-                         f'"Vellora －  原图大小：{width}  ×{height}"')
+                         f'"Vellora －  {size_title}{width}  ×{height}"')
         return program, window
 
     def focus(self, window):
@@ -268,6 +269,18 @@ class WindowsBuild(WinePrefixCase):
         wait_until(lambda: self.desktop.geometry(help_window)[3] == 431, timeout=10,
                    what="the instructions open")
         self.desktop.screenshot("wine-help")
+
+    def test_the_interface_speaks_english_when_chosen(self):
+        # The choice is kept in the prefix's settings file; the tests after this one start in Chinese.
+        settings = os.path.join(self.wine_env["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Roaming",
+                                "Vellora", "settings.ini")
+        self.addCleanup(lambda: [os.remove(path) for path in glob.glob(settings)])
+        program, window = self.start(300, 200, args=("--lang", "en"), size_title="Own size: ")
+        self.focus(window)
+        self.desktop.key("F2")
+        help_window = wait_until(lambda: self.desktop.find(r"^Help$"), timeout=20, what="the help window in English")[-1]
+        self.assertEqual(self.desktop.geometry(help_window)[2:4], (326, 176))
+        self.desktop.screenshot("wine-help-english")
 
     def test_a_move_from_outside_is_kept_by_the_next_wheel_step(self):
         _, window = self.start()
