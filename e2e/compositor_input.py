@@ -7,8 +7,9 @@ when the compositor stacks it there) has to come from the compositor's own input
 
   kwin    its fake input, org_kde_kwin_fake_input, a Wayland global that this client binds
           over the plain wire protocol; screenshots through org.kde.KWin.ScreenShot2
-  mutter  a remote desktop session, org.gnome.Mutter.RemoteDesktop; mutter alone offers no
-          screenshot (GNOME's lives in its shell), so "shot" answers "unsupported"
+  mutter  a remote desktop session, org.gnome.Mutter.RemoteDesktop; screenshots as one frame
+          of a screen cast, org.gnome.Mutter.ScreenCast, through PipeWire (which the tests
+          start in the compositor's session) and GStreamer's pipewiresrc
 
 Usage: compositor_input.py kwin|mutter, with WAYLAND_DISPLAY, XDG_RUNTIME_DIR and
 DBUS_SESSION_BUS_ADDRESS of that compositor. One command a line on standard input, each
@@ -23,13 +24,19 @@ It runs on Debian's python3 for its D-Bus module, whatever python runs the tests
 
 import os
 import select
+import shutil
 import socket
 import struct
+import subprocess
 import sys
 import threading
 import time
 
 import dbus
+import dbus.mainloop.glib
+from gi.repository import GLib
+
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
 
 
 class WaylandWire:
@@ -176,6 +183,7 @@ class Mutter:
                                       "org.gnome.Mutter.RemoteDesktop.Session")
         self.session.Start()
         self.at = None
+        self.cast = None
         # The session's keyboard is a new device: the first key it sends makes mutter hand
         # XWayland its keymap, and XWayland drops that key. A Shift goes first.
         for down in (True, False):
@@ -196,8 +204,51 @@ class Mutter:
         self.session.NotifyKeyboardKeycode(dbus.UInt32(code), bool(down))
 
     def shot(self, path):
-        raise NotImplementedError("mutter alone offers no screenshot: GNOME's is its shell's, and a "
-                                  "screen cast needs PipeWire")
+        """Mutter shows its screen through a screen cast (org.gnome.Mutter.ScreenCast) into
+        PipeWire; one frame of it is taken with GStreamer's pipewiresrc."""
+        if not shutil.which("gst-launch-1.0"):
+            raise NotImplementedError("mutter shows its screen only as a screen cast, and "
+                                      "gst-launch-1.0 is missing (Debian's gstreamer1.0-tools)")
+        if self.cast is None:
+            self.cast = self.start_cast()
+        node, (width, height) = self.cast
+        try:
+            result = subprocess.run(
+                ["gst-launch-1.0", "-q", "pipewiresrc", f"path={node}", "num-buffers=1",
+                 "always-copy=true", "!", "videoconvert", "!", "video/x-raw,format=BGRx", "!",
+                 "filesink", f"location={path}"], capture_output=True, text=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            raise NotImplementedError("the screen cast sends no frame (is PipeWire's session "
+                                      "manager, wireplumber, running?)")
+        if result.returncode != 0 or os.path.getsize(path) != width * height * 4:
+            raise RuntimeError("no frame from the screen cast: " + result.stderr.strip()[-300:])
+        return f"{width} {height}"
+
+    def start_cast(self):
+        bus = dbus.SessionBus()
+        cast = dbus.Interface(bus.get_object("org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast"),
+                              "org.gnome.Mutter.ScreenCast")
+        self.cast_session = dbus.Interface(
+            bus.get_object("org.gnome.Mutter.ScreenCast", cast.CreateSession(dbus.Dictionary({}, signature="sv"))),
+            "org.gnome.Mutter.ScreenCast.Session")
+        stream = bus.get_object("org.gnome.Mutter.ScreenCast", self.cast_session.RecordMonitor(
+            "", dbus.Dictionary({"cursor-mode": dbus.UInt32(0)}, signature="sv")))   # no pointer
+        nodes = []
+        loop = GLib.MainLoop()
+        stream.connect_to_signal("PipeWireStreamAdded", lambda node: (nodes.append(int(node)), loop.quit()),
+                                 dbus_interface="org.gnome.Mutter.ScreenCast.Stream")
+        try:
+            self.cast_session.Start()
+        except dbus.DBusException as error:
+            raise NotImplementedError(f"mutter shows its screen only as a screen cast, which it "
+                                      f"could not start (PipeWire running?): {error.get_dbus_message()}")
+        GLib.timeout_add_seconds(10, loop.quit)
+        loop.run()
+        if not nodes:
+            raise NotImplementedError("mutter's screen cast never reached PipeWire")
+        size = stream.Get("org.gnome.Mutter.ScreenCast.Stream", "Parameters",
+                          dbus_interface="org.freedesktop.DBus.Properties")["size"]
+        return nodes[0], (int(size[0]), int(size[1]))
 
 
 def main():

@@ -27,6 +27,12 @@ INSIDE = [(53, 53), (1006, 53), (53, 686), (1006, 686), (530, 370)]
 OUTSIDE = [(46, 300), (1014, 300), (530, 46), (530, 694)]
 EVIDENCE = "/tmp/wayland-evidence"
 
+
+def native_blue(rgb):
+    """The native window's blue, also where a shadow darkens it."""
+    r, g, b = rgb
+    return r < 16 and b >= 180 and abs(2 * g - b) <= 12
+
 # evdev codes, as the compositors take them
 BTN_LEFT, BTN_RIGHT = 272, 273
 KEY_5, KEY_C, KEY_H, KEY_LEFTCTRL, KEY_SPACE = 6, 46, 35, 29, 57
@@ -51,10 +57,20 @@ class WaylandDesktop(Desktop):
         self.session_env = os.path.join(self.folder, "session.env")
         self.process = None
         self.input = None
+        self.services = []
         self.displays = []
 
     def command(self, session):
         raise NotImplementedError
+
+    def start_services(self):
+        """What else the session needs, once the compositor is up."""
+
+    def spawn_service(self, argv):
+        process = subprocess.Popen(argv, cwd=self.folder, env=self.env, stdin=subprocess.DEVNULL,
+                                   stdout=self.log, stderr=subprocess.STDOUT)
+        self.services.append(process)
+        return process
 
     def start(self):
         # The compositor starts the session script once XWayland is up; the script hands the
@@ -99,6 +115,7 @@ class WaylandDesktop(Desktop):
                                           if session_env.get(k)]
         if self.run(["xdpyinfo"], check=False).returncode != 0:
             raise Unavailable(f"XWayland of {self.name} at {self.display} does not answer")
+        self.start_services()
         self.input = CompositorInput(self)
         return self
 
@@ -126,6 +143,13 @@ class WaylandDesktop(Desktop):
     def stop(self):
         if self.input:
             self.input.close()
+        for service in reversed(self.services):
+            service.terminate()
+            try:
+                service.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                service.kill()
+                service.wait(timeout=5)
         if self.process and self.process.poll() is None:
             # Ending the session script ends the compositor; a compositor that stays is ended.
             try:
@@ -222,6 +246,19 @@ class MutterDesktop(WaylandDesktop):
             raise Unavailable("mutter is not installed (Debian's mutter)")
         return ["mutter", "--wayland", "--headless", "--virtual-monitor", f"{SCREEN[0]}x{SCREEN[1]}",
                 "--wayland-display", "vellora-mutter", "--", session]
+
+    def start_services(self):
+        # Mutter shows its screen only as a screen cast, which goes through PipeWire and its
+        # session manager. Where they are missing, the screenshots are skipped with the reason.
+        if not (shutil.which("pipewire") and shutil.which("wireplumber")):
+            return
+        self.spawn_service(["pipewire"])
+        try:
+            wait_until(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")),
+                       timeout=10, what="PipeWire")
+        except AssertionError:
+            return
+        self.spawn_service(["wireplumber"])
 
 
 class CompositorInput:
@@ -401,6 +438,11 @@ class OnWayland:
             time.sleep(0.4)
         self.assertEqual(native.clicks()[before:], expected, what)
 
+    def focus_picture(self, window, native):
+        """A click on the picture gives it the keyboard, as the compositor tells XWayland."""
+        self.assertClicks(native, [(530, 370)], False, "a click on the picture")
+        wait_until(lambda: self.desktop.active_window() == window, what="the picture active")
+
     def assertGeometry(self, window, expected, timeout=5.0):
         try:
             wait_until(lambda: self.desktop.geometry(window)[:4] == tuple(expected), timeout)
@@ -428,7 +470,8 @@ class OnWayland:
                         self.skipTest(f"refused by {self.desktop.name}: {reason}")
                     self.assertClicks(native, INSIDE, False, "clicks on the picture")
                     self.assertClicks(native, OUTSIDE, True, "clicks beside the picture")
-                    # They went to the picture: a right-click opens its menu.
+                    # The picture gets its clicks: one makes it active, a right-click opens its menu.
+                    self.focus_picture(window, native)
                     self.input.click(530, 370, button=BTN_RIGHT)
                     wait_until(self.desktop.popup_menu, what="the picture's menu")
                 finally:
@@ -440,23 +483,24 @@ class OnWayland:
         self.assertEqual(pixel(290, 210), RED, "the disc of the picture")
         for x, y in INSIDE:
             self.assertEqual(pixel(x, y), WHITE, f"the picture at {x}, {y}")
-        for x, y in OUTSIDE:
-            self.assertEqual(pixel(x, y), BLUE, f"the native window at {x}, {y}")
+        self.assertEqual(pixel(1150, 740), BLUE, "the native window")
+        for x, y in OUTSIDE:   # maybe under a shadow the compositor casts round the picture
+            self.assertTrue(native_blue(pixel(x, y)), f"the native window at {x}, {y}: {pixel(x, y)}")
         self.save_evidence("picture")
-        self.assertClicks(native, [(530, 370)], False, "a click on the picture")
+        self.focus_picture(window, native)
         self.input.key(KEY_LEFTCTRL, KEY_H)
         app.marker()
         wait_until(lambda: not self.desktop.geometry(window)[4], what="the picture hidden")
         pixel = wait_until(lambda: (lambda p: p if p(530, 370) == BLUE else None)(self.shot("dot")),
                            what="the picture gone from the screen")
-        self.assertEqual(pixel(42, 42)[0] > 200 and pixel(42, 42)[1:] == (0, 0), True,
-                         f"the red dot's red at 42, 42, not {pixel(42, 42)}")
-        self.assertEqual(pixel(30, 30), BLUE, "the native window beside the red dot")
+        r, g, b = pixel(42, 42)
+        self.assertTrue(r > 200 and g < 40 and b < 40, f"the red dot's red at 42, 42, not {(r, g, b)}")
+        self.assertTrue(native_blue(pixel(30, 30)), f"the native window beside the red dot: {pixel(30, 30)}")
         self.save_evidence("red-dot")
 
     def test_click_through_lets_a_click_reach_the_native_window_beneath(self):
         app, window, native = self.start()
-        self.assertClicks(native, [(530, 370)], False, "a click on the picture")
+        self.focus_picture(window, native)
         self.input.key(KEY_C)
         marker = app.marker()
         self.assertEqual(self.desktop.geometry(marker), (35, 35, 15, 15, True))
@@ -478,7 +522,7 @@ class OnWayland:
 
     def test_the_red_dot_stays_above_the_native_window_and_a_double_click_brings_the_picture_back(self):
         app, window, native = self.start()
-        self.assertClicks(native, [(530, 370)], False, "a click on the picture")
+        self.focus_picture(window, native)
         self.input.key(KEY_LEFTCTRL, KEY_H)
         marker = app.marker()
         wait_until(lambda: not self.desktop.geometry(window)[4], what="the picture hidden")
@@ -495,6 +539,14 @@ class OnWayland:
         app, window, native = self.start()
         self.input.drag((530, 370), (650, 440))
         self.assertGeometry(window, (170, 120, *PICTURE))
+        # The compositor moves the picture on the screen in a frame of its own; where it shows
+        # the screen, the disc is waited for at its new place.
+        try:
+            moved = lambda pixel: pixel(290 + 120, 210 + 70) == RED and pixel(290, 210) != RED
+            wait_until(lambda: moved(self.shot("dragged")), what="the picture moved on the screen")
+            self.save_evidence("dragged")
+        except unittest.SkipTest:
+            time.sleep(1.0)
         self.assertEqual(native.clicks()[-1], (1150, 740, 1), "the drag reached the native window")
         self.assertClicks(native, [(100, 100), (1200, 300)], True, "clicks where the picture was")
         self.assertClicks(native, [(1100, 740)], False, "a click where the picture is now")
@@ -502,7 +554,7 @@ class OnWayland:
     def test_opacity_blends_the_picture_over_the_native_window(self):
         app, window, native = self.start()
         self.assertEqual(self.shot("opaque")(700, 500), WHITE)
-        self.assertClicks(native, [(530, 370)], False, "a click on the picture")
+        self.focus_picture(window, native)
         self.input.key(KEY_5)
         wait_until(lambda: self.desktop.opacity(window) == 125 * 0x01010101, what="opacity 125")
         # White at 125/255 over the native window's 00 80 ff.

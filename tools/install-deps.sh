@@ -10,6 +10,7 @@ packages=(
   xvfb openbox picom xdotool xclip x11-utils x11-xserver-utils imagemagick libjpeg-turbo-progs python3
   dbus python3-dbus python3-gi
   kwin-wayland mutter xwayland qt6-wayland
+  pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
   g++-mingw-w64-x86-64-posix nasm wine wine64
 )
 
