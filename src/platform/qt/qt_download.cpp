@@ -52,22 +52,22 @@ void QtDownload::on_answer() {
         fail(DownloadEnd::TooLarge);
 }
 
-void QtDownload::on_bytes() {
+bool QtDownload::on_bytes() {
     const QByteArray more = reply_->readAll();
     if (static_cast<uint64_t>(body_.size()) + static_cast<uint64_t>(more.size()) > limits_.bytes) {
         fail(DownloadEnd::TooLarge);
-        return;
+        return true;
     }
     body_ += more;
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     std::optional<uint64_t> total;
     if (length.isValid() && length.toULongLong() > 0) total = length.toULongLong();
     if (watch_.progress) watch_.progress(static_cast<uint64_t>(body_.size()), total);
+    return false;
 }
 
 void QtDownload::on_finished() {
-    on_bytes();
-    if (!reply_) return;  // ended while reading
+    if (on_bytes()) return;
     const int code = status();
     switch (reply_->error()) {
         case QNetworkReply::NoError: break;

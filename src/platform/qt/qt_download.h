@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <optional>
@@ -24,7 +25,8 @@ public:
 
 private:
     void on_answer();
-    void on_bytes();
+    // Whether it ended, too large: this object may be gone then.
+    bool on_bytes();
     void on_finished();
     // Tells the end and lets go of the reply; this object may be gone once it returns.
     void end(DownloadResult result);
@@ -32,7 +34,7 @@ private:
     int status() const;
 
     QObject context_;  // what the reply's and the timers' signals reach; first made, last gone
-    QNetworkReply* reply_ = nullptr;
+    QPointer<QNetworkReply> reply_;  // the manager's, which may go first at the end of the program
     QTimer connect_timer_;
     QTimer whole_timer_;
     QByteArray body_;
