@@ -35,7 +35,7 @@ def native_blue(rgb):
 
 # evdev codes, as the compositors take them
 BTN_LEFT, BTN_RIGHT = 272, 273
-KEY_5, KEY_C, KEY_H, KEY_LEFTCTRL, KEY_SPACE = 6, 46, 35, 29, 57
+KEY_ESC, KEY_5, KEY_B, KEY_C, KEY_H, KEY_LEFTCTRL, KEY_SPACE = 1, 6, 48, 46, 35, 29, 57
 
 
 class Unavailable(Exception):
@@ -73,6 +73,8 @@ class WaylandDesktop(Desktop):
         return process
 
     def start(self):
+        if not shutil.which("dbus-run-session"):
+            raise Unavailable("dbus-run-session is missing (Debian's dbus)")
         # The compositor starts the session script once XWayland is up; the script hands the
         # session's environment over and holds the session until told to go.
         session = os.path.join(self.folder, "session")
@@ -346,17 +348,29 @@ class ClickWindow:
     def __init__(self, desktop, fullscreen=False, colour="0080ff"):
         env = dict(desktop.env, QT_QPA_PLATFORM="wayland")
         env.pop("DISPLAY", None)
+        self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen([CLICK_WINDOW, *(["--fullscreen"] if fullscreen else []),
                                          colour], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True, bufsize=1)
+                                        stderr=self.errors, text=True, bufsize=1)
         os.set_blocking(self.process.stdout.fileno(), False)
         self.lines = []
-        self.size = wait_until(self._ready, timeout=15, what="the Wayland-native window")
+        try:
+            self.size = wait_until(self._ready, timeout=15, what="the Wayland-native window")
+        except BaseException:
+            self.close()
+            raise
 
     def _ready(self):
         for line in self.poll():
             if line[0] == "ready":
                 return int(line[1]), int(line[2])
+        if self.process.poll() is not None:
+            self.errors.seek(0)
+            said = self.errors.read().decode(errors="replace")
+            offered = [l for l in said.splitlines() if l.startswith("Available platform plugins")]
+            if offered and "wayland" not in offered[0]:
+                raise unittest.SkipTest("Qt's wayland platform plugin is missing (Debian's qt6-wayland)")
+            raise RuntimeError(f"the Wayland-native window ended: {said.strip()[-400:]}")
         return None
 
     def poll(self):
@@ -379,9 +393,11 @@ class ClickWindow:
         return bool(states) and states[-1]
 
     def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=5)
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=5)
         self.process.stdout.close()
+        self.errors.close()
 
 
 class OnWayland:
@@ -394,10 +410,14 @@ class OnWayland:
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = cls.desktop_class().start_or_skip()
         cls.pictures = tempfile.mkdtemp(prefix="vellora-pictures-")
-        cls.picture_path = make_picture(os.path.join(cls.pictures, "wayland.png"), *PICTURE,
-                                        draw="xc:white")
+        try:
+            cls.picture_path = make_picture(os.path.join(cls.pictures, "wayland.png"), *PICTURE,
+                                            draw="xc:white")
+            cls.desktop = cls.desktop_class().start_or_skip()
+        except BaseException:
+            shutil.rmtree(cls.pictures, ignore_errors=True)
+            raise
 
     @classmethod
     def tearDownClass(cls):
@@ -474,6 +494,17 @@ class OnWayland:
                     self.focus_picture(window, native)
                     self.input.click(530, 370, button=BTN_RIGHT)
                     wait_until(self.desktop.popup_menu, what="the picture's menu")
+                    self.input.key(KEY_ESC)
+                    wait_until(lambda: self.desktop.popup_menu() is None, what="the menu closed")
+                    self.assertEqual(self.desktop.geometry(window), (50, 50, *PICTURE, True))
+                    # It is the picture's keeping above that holds it there: with B it no longer
+                    # does, and a click on the native window brings that over the picture.
+                    wait_until(lambda: self.desktop.active_window() == window, what="the picture active")
+                    self.input.key(KEY_B)
+                    wait_until(lambda: "_NET_WM_STATE_ABOVE" not in self.desktop.net_wm_state(window),
+                               what="always-on-top off")
+                    self.assertClicks(native, [(1150, 740)], True, "a click on the native window")
+                    self.assertClicks(native, [(530, 370)], True, "a click on the native window over the picture")
                 finally:
                     self.doCleanups()
 
