@@ -25,7 +25,6 @@ RED, WHITE, BLUE = (255, 0, 0), (255, 255, 255), (0, 128, 255)
 # Just inside the picture's corners and its middle; just outside its edges.
 INSIDE = [(53, 53), (1006, 53), (53, 686), (1006, 686), (530, 370)]
 OUTSIDE = [(46, 300), (1014, 300), (530, 46), (530, 694)]
-EVIDENCE = "/tmp/wayland-evidence"
 
 
 def native_blue(rgb):
@@ -196,7 +195,6 @@ class WaylandDesktop(Desktop):
             bgra = f.read()
         rgb = bytearray(width * height * 3)
         rgb[0::3], rgb[1::3], rgb[2::3] = bgra[2::4], bgra[1::4], bgra[0::4]
-        self.last_screenshot = png
         return width, height, bytes(rgb)
 
 
@@ -517,7 +515,6 @@ class OnWayland:
         self.assertEqual(pixel(1150, 740), BLUE, "the native window")
         for x, y in OUTSIDE:   # maybe under a shadow the compositor casts round the picture
             self.assertTrue(native_blue(pixel(x, y)), f"the native window at {x}, {y}: {pixel(x, y)}")
-        self.save_evidence("picture")
         self.focus_picture(window, native)
         self.input.key(KEY_LEFTCTRL, KEY_H)
         app.marker()
@@ -527,7 +524,6 @@ class OnWayland:
         r, g, b = pixel(42, 42)
         self.assertTrue(r > 200 and g < 40 and b < 40, f"the red dot's red at 42, 42, not {(r, g, b)}")
         self.assertTrue(native_blue(pixel(30, 30)), f"the native window beside the red dot: {pixel(30, 30)}")
-        self.save_evidence("red-dot")
 
     def test_click_through_lets_a_click_reach_the_native_window_beneath(self):
         app, window, native = self.start()
@@ -575,10 +571,9 @@ class OnWayland:
         try:
             moved = lambda pixel: pixel(290 + 120, 210 + 70) == RED and pixel(290, 210) != RED
             wait_until(lambda: moved(self.shot("dragged")), what="the picture moved on the screen")
-            self.save_evidence("dragged")
         except unittest.SkipTest:
             time.sleep(1.0)
-        self.assertEqual(native.clicks()[-1], (1150, 740, 1), "the drag reached the native window")
+        self.assertEqual(native.clicks()[-1], (1150, 740, 1), "the drag went to the picture, not to the native window")
         self.assertClicks(native, [(100, 100), (1200, 300)], True, "clicks where the picture was")
         self.assertClicks(native, [(1100, 740)], False, "a click where the picture is now")
 
@@ -600,15 +595,8 @@ class OnWayland:
                 raise
             self.skipTest(f"refused by {self.desktop.name}: {reason}")
         self.assertFalse(reason, f"{self.desktop.name} now blends the picture")
-        self.save_evidence("opacity-125")
         self.input.key(KEY_SPACE)
         wait_until(lambda: self.shot("opaque-again")(700, 500) == WHITE, what="opaque again")
-
-    def save_evidence(self, name):
-        """A screenshot worth keeping for a person to look at, outside the build folder too."""
-        os.makedirs(EVIDENCE, exist_ok=True)
-        shutil.copy(self.desktop.last_screenshot,
-                    os.path.join(EVIDENCE, f"{self.desktop.name}-{name}.png"))
 
 
 class OnKWin(OnWayland, unittest.TestCase):
