@@ -18,7 +18,8 @@ answered by one line, "ok ..." or "unsupported REASON" or "error REASON":
   move X Y            the pointer to X, Y in screen pixels
   button CODE 1|0     press or release an evdev button (272 left, 273 right)
   key CODE 1|0        press or release an evdev key (46 is C)
-  shot PATH           the composed screen as raw BGRA bytes in PATH; answers "ok WIDTH HEIGHT"
+  shot PATH           the composed screen in PATH, 4 bytes a pixel: blue, green, red and one
+                      unused; answers "ok WIDTH HEIGHT"
 
 It runs on Debian's python3 for its D-Bus module, whatever python runs the tests."""
 
@@ -218,8 +219,7 @@ class Mutter:
                  "always-copy=true", "!", "videoconvert", "!", "video/x-raw,format=BGRx", "!",
                  "filesink", f"location={path}"], capture_output=True, text=True, timeout=20)
         except subprocess.TimeoutExpired:
-            raise NotImplementedError("the screen cast sends no frame (is PipeWire's session "
-                                      "manager, wireplumber, running?)")
+            raise RuntimeError("the screen cast sent no frame in 20 seconds")
         if result.returncode != 0 or os.path.getsize(path) != width * height * 4:
             raise RuntimeError("no frame from the screen cast: " + result.stderr.strip()[-300:])
         return f"{width} {height}"
