@@ -115,6 +115,9 @@ TEST(SavedName, TheAddressesOwnNameMadeSafe) {
         {"https://user:secret@h/a.jpg", "a.jpg"},
         {"data:image/png;base64,iVBO", ""},
         {"https://h/" + std::string(200, 'x') + ".jpeg", std::string(kSavedNameBytes - 5, 'x') + ".jpeg"},
+        // Cut where the name would end in a space, or a dot before its extension.
+        {"https://h/" + std::string(79, 'a') + "%20bc", std::string(79, 'a')},
+        {"https://h/" + std::string(75, 'a') + ".bc.jpg", std::string(75, 'a') + ".jpg"},
         // Cut at a whole character: 猫 is three bytes.
         {"https://h/" + std::string(30, 'a') + repeated("%E7%8C%AB", 30) + ".jpg",
          std::string(30, 'a') + repeated("\xE7\x8C\xAB", 15) + ".jpg"},

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing with libFuzzer (clang), under AddressSanitizer and
 # UndefinedBehaviorSanitizer: picture bytes through the codec, the headers that decide a
-# picture's size, and the last-file file through start-up. Each target runs SECONDS (default 30)
-# from the seeds in fuzz/seeds/<target>, growing its own corpus in build-fuzz/corpus/<target>;
+# picture's size, the last-file file through start-up, and what a web page offers for an image.
+# Each target runs SECONDS (default 30) from the seeds in fuzz/seeds/<target>, growing its own corpus in build-fuzz/corpus/<target>;
 # a finding stops the run and leaves the input that caused it in build-fuzz/.
 #   tools/fuzz.sh            the short run of the test command
 #   tools/fuzz.sh 14400      four hours per target
@@ -12,7 +12,7 @@ seconds="${1:-30}"
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_FUZZ=ON \
   -DVELLORA_TESTS=OFF -DVELLORA_BENCH=OFF >/dev/null
-targets="picture_bytes picture_header last_file"
+targets="picture_bytes picture_header last_file offered_text"
 for target in $targets; do
   cmake --build "$build" -j"$(nproc)" --target "${target}_fuzz" >/dev/null
 done

@@ -291,8 +291,11 @@ std::string saved_name(std::string_view address) {
         i += length;
     }
     // No dot or space at either end: a name that hides itself, or one Windows cuts short.
+    const auto trim_end = [](std::string& text) {
+        while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    };
     while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(name.begin());
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    trim_end(name);
     if (name.size() <= kSavedNameBytes) return name;
 
     // Too long: the start of the name, cut at a character's end, with its extension kept.
@@ -305,7 +308,9 @@ std::string saved_name(std::string_view address) {
         if (cut + length + extension.size() > kSavedNameBytes) break;
         cut += length;
     }
-    return stem.substr(0, cut) + extension;
+    stem.resize(cut);
+    trim_end(stem);  // nor before the extension, where a dot would make ".."
+    return stem + extension;
 }
 
 std::string_view picture_extension(std::string_view bytes) {

@@ -1,0 +1,69 @@
+// What a web page offers for a dropped or copied image, as any bytes: the address read from it
+// is an http, https or image data: address without spaces, a data: address decodes or is
+// refused, and the name kept from any address is fit for a file of the cache folder. The input
+// holds the four offered formats one after another, each ended by a NUL and a 0x01.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "web/addresses.h"
+
+namespace {
+bool starts_nocase(std::string_view text, std::string_view start) {
+    if (text.size() < start.size()) return false;
+    for (size_t i = 0; i < start.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != start[i]) return false;
+    return true;
+}
+
+bool valid_utf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+// An extension added to a saved name makes it at most ".webp" longer.
+void require_safe_name(const std::string& name, size_t most = vellora::kSavedNameBytes) {
+    FUZZ_REQUIRE(name.size() <= most);
+    FUZZ_REQUIRE(name.find_first_of("/\\:*?\"<>|") == std::string::npos);
+    FUZZ_REQUIRE(name.find("..") == std::string::npos);
+    FUZZ_REQUIRE(valid_utf8(name));
+    for (const char c : name) FUZZ_REQUIRE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
+    if (!name.empty()) {
+        FUZZ_REQUIRE(name.front() != '.' && name.front() != ' ');
+        FUZZ_REQUIRE(name.back() != '.' && name.back() != ' ');
+    }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::string fields[4];
+    size_t at = 0;
+    for (std::string& field : fields) {
+        const size_t end = input.find(std::string_view("\0\x01", 2), at);
+        field = std::string(input.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos) break;
+        at = end + 2;
+    }
+    const vellora::OfferedText offered{fields[0], fields[1], fields[2], fields[3]};
+    if (const std::optional<std::string> address = vellora::offered_address(offered)) {
+        FUZZ_REQUIRE(starts_nocase(*address, "http://") || starts_nocase(*address, "https://") ||
+                     starts_nocase(*address, "data:image/"));
+        for (const char c : *address) FUZZ_REQUIRE(static_cast<unsigned char>(c) > 0x20 && c != 0x7f);
+        if (vellora::is_data_address(*address)) vellora::data_address_bytes(*address);
+        require_safe_name(vellora::saved_name(*address));
+    }
+    for (const std::string& field : fields) require_safe_name(vellora::saved_name(field));
+    require_safe_name(vellora::with_picture_extension(vellora::saved_name(fields[3]), vellora::picture_extension(fields[0])),
+                      vellora::kSavedNameBytes + 5);
+    return 0;
+}
