@@ -8,7 +8,8 @@ import tempfile
 import time
 import unittest
 
-from harness import DesktopTestCase, LAST_FILE, wait_until
+from harness import DesktopTestCase, LAST_FILE, make_picture, wait_until
+from test_from_browser import PHOTO, PictureServer, assert_shows_photo, picture_rgb
 from test_practice import HEIGHT, WIDTH, assert_session_runs_and_reviews, choose_30_seconds, solid_pictures
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -311,6 +312,32 @@ class WindowsBuild(WinePrefixCase):
         self.focus(window)
         self.desktop.key("ctrl+v")
         self.assertGeometry(window, (50, 50, 240, 180), timeout=20)
+
+    def test_an_image_address_pasted_as_text_is_fetched_through_winhttp(self):
+        photo = make_picture(os.path.join(self.pictures, "wine-served.jpg"), *PHOTO, draw="plasma:fractal")
+        server = PictureServer(photo)
+        self.addCleanup(server.stop)
+        pasted = os.path.join(self.prefix, "drive_c", "users", "*", "AppData", "Local", "Vellora", "pasted",
+                              "pasted-*")
+        earlier = set(glob.glob(pasted))
+        _, window = self.start()
+        # Plain text on the X clipboard: Wine gives it to the program as CF_UNICODETEXT.
+        owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING"],
+                                 stdin=subprocess.PIPE, env=self.desktop.env)
+        owner.communicate(server.url("/moved.jpg").encode(), timeout=10)
+        self.focus(window)
+        self.desktop.key("ctrl+v")
+        assert_shows_photo(self, window, picture_rgb(photo), "wine-fetched", timeout=20)
+        self.assertEqual(server.requested("/moved.jpg"), 1)
+        self.assertEqual(server.requested("/photo.jpg"), 1)
+        # Kept byte for byte in %LOCALAPPDATA%\Vellora\pasted, named as on Linux by where the
+        # redirect led.
+        kept = sorted(set(glob.glob(pasted)) - earlier)
+        self.assertEqual(len(kept), 1, kept)
+        with open(kept[0], "rb") as f:
+            self.assertEqual(f.read(), server.photo)
+        self.assertRegex(os.path.basename(kept[0]), r"^pasted-\d{8}-\d{6}-\d{3}-photo\.jpg$",
+                         "named by the address asked, not by where its redirect led")
 
     def test_open_with_is_offered_for_the_current_user_and_taken_back(self):
         script = os.path.join(HERE, "..", "packaging", "open-with-vellora.cmd")

@@ -7,6 +7,10 @@
 
 namespace vellora {
 
+namespace {
+constexpr qint64 kReadAhead = qint64{1} << 20;
+}  // namespace
+
 QtDownload::QtDownload(QNetworkAccessManager& network, const std::string& url, const DownloadLimits& limits,
                        DownloadWatch watch)
     : limits_(limits), watch_(std::move(watch)) {
@@ -17,6 +21,8 @@ QtDownload::QtDownload(QNetworkAccessManager& network, const std::string& url, c
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(limits.redirects);
     reply_ = network.get(request);
+    // Qt's own thread reads no further ahead than this, so the cap holds while bytes come fast.
+    reply_->setReadBufferSize(kReadAhead);
 
     connect_timer_.setSingleShot(true);
     whole_timer_.setSingleShot(true);
@@ -48,8 +54,12 @@ void QtDownload::on_answer() {
     if (code >= 300 && code < 400) return;  // on its way elsewhere
     connect_timer_.stop();
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-    if (code >= 200 && code < 300 && length.isValid() && length.toULongLong() > limits_.bytes)
+    if (code < 200 || code >= 300 || !length.isValid()) return;
+    if (length.toULongLong() > limits_.bytes) {
         fail(DownloadEnd::TooLarge);
+        return;
+    }
+    body_.reserve(static_cast<size_t>(length.toULongLong()));
 }
 
 bool QtDownload::on_bytes() {
@@ -58,7 +68,7 @@ bool QtDownload::on_bytes() {
         fail(DownloadEnd::TooLarge);
         return true;
     }
-    body_ += more;
+    body_.append(more.constData(), static_cast<size_t>(more.size()));
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     std::optional<uint64_t> total;
     if (length.isValid() && length.toULongLong() > 0) total = length.toULongLong();
@@ -86,7 +96,7 @@ void QtDownload::on_finished() {
         fail(DownloadEnd::HttpError);
         return;
     }
-    end({DownloadEnd::Done, code, body_.toStdString(), reply_->url().toEncoded().toStdString()});
+    end({DownloadEnd::Done, code, std::move(body_), reply_->url().toEncoded().toStdString()});
 }
 
 void QtDownload::end(DownloadResult result) {

@@ -2,7 +2,6 @@
 // event loop's.
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -37,7 +36,7 @@ private:
     QPointer<QNetworkReply> reply_;  // the manager's, which may go first at the end of the program
     QTimer connect_timer_;
     QTimer whole_timer_;
-    QByteArray body_;
+    std::string body_;
     DownloadLimits limits_;
     DownloadWatch watch_;
 };

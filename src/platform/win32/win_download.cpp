@@ -72,14 +72,26 @@ std::optional<uint64_t> content_length(HINTERNET request) {
     return end != text ? std::optional<uint64_t>(length) : std::nullopt;
 }
 
-std::string final_url(HINTERNET request, const std::string& asked) {
-    DWORD size = 0;
-    WinHttpQueryOption(request, WINHTTP_OPTION_URL, nullptr, &size);
-    if (size == 0) return asked;
-    std::wstring url(size / sizeof(wchar_t), L'\0');
-    if (!WinHttpQueryOption(request, WINHTTP_OPTION_URL, url.data(), &size)) return asked;
-    url.resize(wcsnlen(url.c_str(), url.size()));
-    return narrow(url);
+// A redirect's address as an absolute one: some tell the Location as the server wrote it.
+std::string absolute_address(const std::string& location, const std::string& from) {
+    if (location.find("://") != std::string::npos) return location;
+    const size_t host = from.find("://");
+    if (host == std::string::npos) return location;
+    const size_t path = from.find('/', host + 3);
+    const std::string origin = from.substr(0, path);
+    if (location.starts_with("//")) return from.substr(0, host + 1) + location;
+    if (location.starts_with('/')) return origin + location;
+    const std::string folder = path == std::string::npos ? origin + "/" : from.substr(0, from.rfind('/') + 1);
+    return folder + location;
+}
+
+// Where each redirect leads, told while the request is sent: the address the bytes come from in
+// the end. (Asking the request for its address afterwards is not answered everywhere.)
+void CALLBACK on_redirect(HINTERNET, DWORD_PTR context, DWORD status, LPVOID information, DWORD length) {
+    if (status != WINHTTP_CALLBACK_STATUS_REDIRECT || !context || !information) return;
+    const auto* url = static_cast<const wchar_t*>(information);
+    std::string& where = *reinterpret_cast<std::string*>(context);
+    where = absolute_address(narrow(std::wstring_view(url, wcsnlen(url, length))), where);
 }
 
 // The whole download, on its own thread; the result, or nothing once cancelled.
@@ -115,9 +127,13 @@ DownloadResult fetch(const std::string& address, const DownloadLimits& limits, D
     WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof(redirects));
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
     WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
-    if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+    std::string where = address;
+    WinHttpSetStatusCallback(request.h, on_redirect, WINHTTP_CALLBACK_FLAG_REDIRECT, 0);
+    if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                            reinterpret_cast<DWORD_PTR>(&where)) ||
         !WinHttpReceiveResponse(request.h, nullptr))
         return last_error();
+    WinHttpSetStatusCallback(request.h, nullptr, 0, 0);
 
     const int status = static_cast<int>(query_number(request.h, WINHTTP_QUERY_STATUS_CODE).value_or(0));
     if (status >= 300 && status < 400) return failed(DownloadEnd::TooManyRedirects, status);
@@ -147,7 +163,7 @@ DownloadResult fetch(const std::string& address, const DownloadLimits& limits, D
         }
         PostMessageW(news, message, number, 0);
     }
-    return {DownloadEnd::Done, status, std::move(body), final_url(request.h, address)};
+    return {DownloadEnd::Done, status, std::move(body), where};
 }
 }  // namespace
 
