@@ -127,6 +127,7 @@ TEST(Drop, OnTheRedDotTheDroppedPictureIsShown) {
         EXPECT_FALSE(p.marker().visible());
         EXPECT_EQ(p.s.current_path, g.b);
         EXPECT_EQ(box_of(p).width, 400);
+        EXPECT_EQ(window_of(p), (Box{50, 50, 400, 100})) << "where it was, at the dropped picture's own size";
     }
 }
 

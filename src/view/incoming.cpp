@@ -29,11 +29,14 @@ bool open_dropped_on_picture(AppState& s, const std::vector<std::string>& paths)
 
 bool open_dropped_on_marker(AppState& s, const std::vector<std::string>& paths) {
     if (s.picture_window_closed == 1) {
-        // Reopened on the dropped picture rather than the last one, at the bounds it had when
-        // closed; then shown at its own size, as a picture chosen is.
+        // Reopened on the dropped picture rather than the last one, where it was when closed and
+        // at once at the picture's own size: a window resized while the window manager still
+        // places it may be placed anew, away from where it was. Then shown as a picture chosen is.
         const std::string dropped = first_picture(s, paths);
         if (dropped.empty()) return false;
         s.path_to_open = dropped;
+        s.saved_bounds.width = s.rt.picture_file_width(dropped);
+        s.saved_bounds.height = s.rt.picture_file_height(dropped);
         show_picture(s);
         show_chosen_picture(s, dropped);
         return true;
