@@ -18,13 +18,20 @@ bool starts_nocase(std::string_view text, std::string_view start) {
     return true;
 }
 
+// Decoded, each character must come back encoded the same: no overlong form, no surrogate,
+// nothing past U+10FFFF.
 bool valid_utf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        const auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i + k])); };
+        const size_t length = byte(0) < 0x80 ? 1 : (byte(0) >> 5) == 0x6 ? 2 : (byte(0) >> 4) == 0xE ? 3 : (byte(0) >> 3) == 0x1E ? 4 : 0;
         if (length == 0 || i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        uint32_t code = length == 1 ? byte(0) : byte(0) & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            if ((byte(k) & 0xC0) != 0x80) return false;
+            code = code << 6 | (byte(k) & 0x3F);
+        }
+        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return false;
         i += length;
     }
     return true;

@@ -178,10 +178,16 @@ TEST(FromBrowser, TheLaterOfTwoDropsWinsAndAnyPictureShownEndsAFetch) {
     t.p.surface.press_key(PictureWindow, kKeyV, kCtrl);
     EXPECT_FALSE(t.p.surface.download_running(3));
     EXPECT_EQ(box_of(t.p), (Box{0, 0, 30, 20}));
-    // A file that is no picture changes nothing, the fetch included.
+    // So does a picture chosen in the open dialog.
     t.paste({.plain = "http://h/fifth.jpg"});
+    t.p.surface.answer_dialog(t.a);
+    t.p.surface.press_key(PictureWindow, kKeyR, kCtrl);
+    EXPECT_FALSE(t.p.surface.download_running(4));
+    EXPECT_EQ(t.p.s.current_path, t.a);
+    // A file that is no picture changes nothing, the fetch included.
+    t.paste({.plain = "http://h/sixth.jpg"});
     t.p.rt.user_drop(PictureWindow, {make_junk(t.pictures.file("notes.jpg"), 300)});
-    EXPECT_TRUE(t.p.surface.download_running(4));
+    EXPECT_TRUE(t.p.surface.download_running(5));
 }
 
 TEST(FromBrowser, FilesAndPictureDataWinOverAnAddress) {

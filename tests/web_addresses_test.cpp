@@ -109,6 +109,7 @@ TEST(SavedName, TheAddressesOwnNameMadeSafe) {
         {"https://h/a/a%3Ab%2Ac%3Fd%22e%3Cf%3Eg%7Ch.png", "a_b_c_d_e_f_g_h.png"},
         {"https://h/a/line%0Abreak%00.jpg", "line_break_.jpg"},
         {"https://h/a/%FF%FEbad.jpg", "__bad.jpg"},  // bytes that are no UTF-8
+        {"https://h/a/%ED%A0%80%C0%AF%F4%90%80%80.jpg", "_________.jpg"},  // a surrogate, overlong, past U+10FFFF
         {"https://h/a/%20name.%20", "name"},
         {"https://h/a/", ""},
         {"https://h", ""},

@@ -51,8 +51,10 @@ void take_drop(AppState& s, WindowId on, const std::vector<std::string>& paths, 
         fetch_offered_picture(s, offered);
         return;
     }
-    const bool shown = on == MarkerWindow ? open_dropped_on_marker(s, paths) : open_dropped_on_picture(s, paths);
-    if (shown) cancel_fetch(s);
+    if (on == MarkerWindow)
+        open_dropped_on_marker(s, paths);
+    else
+        open_dropped_on_picture(s, paths);
 }
 
 namespace {
@@ -98,14 +100,13 @@ void keep_newest_pasted(AppState& s) {
 void paste_picture(AppState& s) {
     const Clipboard clipboard = s.rt.clipboard();
     if (!clipboard.files.empty()) {
-        if (open_dropped_on_picture(s, clipboard.files)) cancel_fetch(s);
+        open_dropped_on_picture(s, clipboard.files);
         return;
     }
     if (clipboard.png.empty()) {
         fetch_offered_picture(s, clipboard.text);
         return;
     }
-    cancel_fetch(s);
     const std::string path = keep_in_paste_cache(s, clipboard.png, ".png");
     if (!path.empty() && show_chosen_picture(s, path)) keep_newest_pasted(s);
 }

@@ -7,6 +7,7 @@
 #include "ui/names.h"
 #include "view/folder.h"
 #include "view/geometry.h"
+#include "web/from_browser.h"
 
 namespace vellora {
 
@@ -61,6 +62,7 @@ void show_at_source_size(AppState& s, const Picture& picture) {
 
 namespace {
 void show_chosen(AppState& s, const std::string& chosen, const Picture& picture) {
+    cancel_fetch(s);  // the picture chosen last wins over one still coming
     s.effect_kind = 0;
     s.current_path = chosen;
     measure_current_picture(s);

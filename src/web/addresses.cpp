@@ -108,8 +108,10 @@ std::string unescaped_html(std::string_view text) {
             i += named->first.size();
             continue;
         }
-        const size_t end = text.find(';', i);
-        if (text.substr(i, 2) == "&#" && end != std::string_view::npos && end - i <= 10) {
+        // A numeric reference is short: its end is looked for nearby, not in the rest of the text.
+        const size_t near = text.substr(i, 12).find(';');
+        const size_t end = near == std::string_view::npos ? near : i + near;
+        if (text.substr(i, 2) == "&#" && end != std::string_view::npos) {
             const bool hex = i + 2 < text.size() && lower(text[i + 2]) == 'x';
             uint32_t code = 0;
             bool digits = end > i + (hex ? 3 : 2);
@@ -225,14 +227,19 @@ bool unsafe_in_name(unsigned char c) {
            c == '<' || c == '>' || c == '|';
 }
 
-// The length of the UTF-8 character at the start, 0 when the bytes there are no character.
+// The length of the UTF-8 character at the start, 0 when the bytes there are no character: no
+// overlong form, no surrogate, nothing past U+10FFFF.
 size_t utf8_length(std::string_view text) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char first = byte(0);
-    const size_t length = first < 0x80 ? 1 : (first >> 5) == 0x6 ? 2 : (first >> 4) == 0xE ? 3 : (first >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || length > text.size() || (length == 2 && first < 0xC2)) return 0;
+    const size_t length = first < 0x80 ? 1 : first < 0xC2 ? 0 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : first < 0xF5 ? 4 : 0;
+    if (length == 0 || length > text.size()) return 0;
     for (size_t i = 1; i < length; ++i)
         if ((byte(i) & 0xC0) != 0x80) return 0;
+    const unsigned char second = length > 1 ? byte(1) : 0;
+    if ((first == 0xE0 && second < 0xA0) || (first == 0xED && second >= 0xA0) || (first == 0xF0 && second < 0x90) ||
+        (first == 0xF4 && second >= 0x90))
+        return 0;
     return length;
 }
 }  // namespace

@@ -122,7 +122,10 @@ void fetch_offered_picture(AppState& s, const OfferedText& offered) {
     if (is_data_address(*address)) {
         const std::optional<std::string> bytes = data_address_bytes(*address);
         if (!bytes) return;
-        cancel_fetch(s);
+        if (bytes->size() > fetch_limits().bytes) {
+            tell_failure(s, text(Text::FetchTooLarge));
+            return;
+        }
         show_fetched(s, *bytes, "");
         return;
     }

@@ -11,8 +11,8 @@ namespace vellora {
 // The picture whose address the page offers: a data: address is shown at once, an http or https
 // one fetched, in place of any fetch still running; nothing changes when it offers none.
 void fetch_offered_picture(AppState& s, const OfferedText& offered);
-// Esc, or another picture shown: the fetch running ends, leaving everything as it was. Whether
-// one ran.
+// Esc, or another picture chosen, dropped or pasted: the fetch running ends, leaving everything
+// as it was. Whether one ran.
 bool cancel_fetch(AppState& s);
 
 // The limits of every fetch; the end-to-end tests shorten the timeouts.

@@ -87,10 +87,11 @@ void QtDownload::on_finished() {
         case QNetworkReply::TimeoutError:
         case QNetworkReply::OperationCanceledError: fail(DownloadEnd::TimedOut); return;
         default:
-            if (code == 0) {
-                fail(DownloadEnd::NoConnection);
-                return;
-            }
+            // An error answer, or a good one cut short: a part of a picture is no picture.
+            fail(code >= 200 && code < 300 ? DownloadEnd::NoConnection
+                 : code != 0               ? DownloadEnd::HttpError
+                                           : DownloadEnd::NoConnection);
+            return;
     }
     if (code < 200 || code >= 300) {
         fail(DownloadEnd::HttpError);

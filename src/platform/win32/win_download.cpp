@@ -109,8 +109,10 @@ DownloadResult fetch(const std::string& address, const DownloadLimits& limits, D
     if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return failed(DownloadEnd::NoConnection);
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
     // The user name and password an address may carry are never sent nor kept.
-    const std::wstring path = std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength) +
-                              std::wstring(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    // The fragment stays with the browser.
+    std::wstring extra(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    extra = extra.substr(0, extra.find(L'#'));
+    const std::wstring path = std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength) + extra;
 
     Handle session(WinHttpOpen(L"Vellora", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                WINHTTP_NO_PROXY_BYPASS, 0));
@@ -163,6 +165,7 @@ DownloadResult fetch(const std::string& address, const DownloadLimits& limits, D
         }
         PostMessageW(news, message, number, 0);
     }
+    if (total && body.size() != *total) return failed(DownloadEnd::NoConnection, status);  // cut short
     return {DownloadEnd::Done, status, std::move(body), where};
 }
 }  // namespace
