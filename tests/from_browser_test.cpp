@@ -157,8 +157,8 @@ TEST(FromBrowser, EscCancelsTheFetchAndLeavesThePictureAsItWas) {
 
 TEST(FromBrowser, TheLaterOfTwoDropsWinsAndAnyPictureShownEndsAFetch) {
     Browsing t;
-    t.p.rt.user_drop(PictureWindow, {}, {.moz_url = "http://h/first.jpg\nFirst"});
-    t.p.rt.user_drop(MarkerWindow, {}, {.html = "<img src=\"http://h/second.jpg\">"});
+    t.p.rt.user_drop(PictureWindow, {.text = {.moz_url = "http://h/first.jpg\nFirst"}});
+    t.p.rt.user_drop(MarkerWindow, {.text = {.html = "<img src=\"http://h/second.jpg\">"}});
     ASSERT_EQ(t.asked(), 2u);
     EXPECT_EQ(t.p.surface.downloads_asked()[1].url, "http://h/second.jpg");
     EXPECT_FALSE(t.p.surface.download_running(0));
@@ -169,7 +169,7 @@ TEST(FromBrowser, TheLaterOfTwoDropsWinsAndAnyPictureShownEndsAFetch) {
     // A picture file dropped, or picture data pasted, while a fetch runs: the fetch ends.
     const std::string b = make_jpeg(t.pictures.file("b.jpg"), 200, 300);
     t.paste({.plain = "http://h/third.jpg"});
-    t.p.rt.user_drop(PictureWindow, {b});
+    t.p.rt.user_drop(PictureWindow, {.files = {b}});
     EXPECT_FALSE(t.p.surface.download_running(2));
     EXPECT_EQ(t.p.s.current_path, b);
     EXPECT_EQ(t.aids().countdown, -1);
@@ -186,7 +186,7 @@ TEST(FromBrowser, TheLaterOfTwoDropsWinsAndAnyPictureShownEndsAFetch) {
     EXPECT_EQ(t.p.s.current_path, t.a);
     // A file that is no picture changes nothing, the fetch included.
     t.paste({.plain = "http://h/sixth.jpg"});
-    t.p.rt.user_drop(PictureWindow, {make_junk(t.pictures.file("notes.jpg"), 300)});
+    t.p.rt.user_drop(PictureWindow, {.files = {make_junk(t.pictures.file("notes.jpg"), 300)}});
     EXPECT_TRUE(t.p.surface.download_running(5));
 }
 
@@ -194,11 +194,17 @@ TEST(FromBrowser, FilesAndPictureDataWinOverAnAddress) {
     Browsing t;
     const std::string b = make_jpeg(t.pictures.file("b.jpg"), 200, 300);
     const OfferedText offered{.uri_list = "http://h/cat.jpg"};
-    t.p.rt.user_drop(PictureWindow, {b}, offered);
+    t.p.rt.user_drop(PictureWindow, {.files = {b}, .text = offered});
     EXPECT_EQ(t.p.s.current_path, b);
     t.p.surface.set_clipboard({.png = read_file(make_png(t.served.file("copied.png"), 30, 20)), .text = offered});
     t.p.surface.press_key(PictureWindow, kKeyV, kCtrl);
     EXPECT_EQ(box_of(t.p), (Box{0, 0, 30, 20}));
+    // Picture data dropped, on the red dot of a hidden picture too, is kept and shown as a paste is.
+    t.p.surface.press_key(PictureWindow, kKeyH, kCtrl);
+    t.p.rt.user_drop(MarkerWindow, {.png = read_file(make_png(t.served.file("dropped.png"), 50, 40)), .text = offered});
+    EXPECT_TRUE(t.p.window().visible());
+    EXPECT_EQ(box_of(t.p), (Box{0, 0, 50, 40}));
+    EXPECT_EQ(t.kept().size(), 2u);
     EXPECT_EQ(t.asked(), 0u);
 }
 
@@ -216,7 +222,7 @@ TEST(FromBrowser, AnImageDataAddressIsShownWithoutTheNetwork) {
         encoded += i + 1 < png.size() ? kBase64[(chunk >> 6) & 63] : '=';
         encoded += i + 2 < png.size() ? kBase64[chunk & 63] : '=';
     }
-    t.p.rt.user_drop(PictureWindow, {}, {.html = "<img src=\"data:image/png;base64," + encoded + "\">"});
+    t.p.rt.user_drop(PictureWindow, {.text = {.html = "<img src=\"data:image/png;base64," + encoded + "\">"}});
     EXPECT_EQ(t.asked(), 0u);
     ASSERT_EQ(t.kept().size(), 1u);
     EXPECT_EQ(t.kept()[0].substr(t.kept()[0].size() - 4), ".png");
@@ -253,7 +259,7 @@ TEST(FromBrowser, WhatNamesNoPictureAddressIsRefusedWithNoChange) {
                                        OfferedText{.plain = "data:image/png;base64,***"}}) {
         SCOPED_TRACE(offered.plain);
         t.paste(offered);
-        t.p.rt.user_drop(MarkerWindow, {}, offered);
+        t.p.rt.user_drop(MarkerWindow, {.text = offered});
     }
     EXPECT_EQ(t.asked(), 0u);
     EXPECT_EQ(t.p.s.current_path, t.a);

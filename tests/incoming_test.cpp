@@ -88,7 +88,7 @@ TEST(Drop, OnThePictureTheFirstPictureAmongTheFilesIsShownAsIfChosen) {
     Program p;
     p.start_with(g.a);
     p.s.alpha = 100;
-    p.rt.user_drop(PictureWindow, {g.junk, g.two.file("gone.jpg"), g.c, g.b});
+    p.rt.user_drop(PictureWindow, {.files = {g.junk, g.two.file("gone.jpg"), g.c, g.b}});
     EXPECT_EQ(p.s.current_path, g.c);
     EXPECT_EQ(box_of(p), (Box{0, 0, 200, 300}));
     EXPECT_EQ(p.s.alpha, 255);
@@ -102,7 +102,7 @@ TEST(Drop, NothingThatIsAPictureChangesNothing) {
     Program p;
     p.start_with(g.a);
     const Box before = window_of(p);
-    p.rt.user_drop(PictureWindow, {g.junk, g.two.path()});
+    p.rt.user_drop(PictureWindow, {.files = {g.junk, g.two.path()}});
     EXPECT_EQ(p.s.current_path, g.a);
     EXPECT_EQ(window_of(p), before);
     EXPECT_TRUE(p.surface.dialogs().empty());
@@ -121,7 +121,7 @@ TEST(Drop, OnTheRedDotTheDroppedPictureIsShown) {
         else
             choose_in_picture_menu(p, "隐藏图片");
         ASSERT_TRUE(p.marker().visible());
-        p.rt.user_drop(MarkerWindow, {g.junk, g.b});
+        p.rt.user_drop(MarkerWindow, {.files = {g.junk, g.b}});
         ASSERT_TRUE(p.picture_open());
         EXPECT_TRUE(p.window().visible());
         EXPECT_FALSE(p.marker().visible());
@@ -136,7 +136,7 @@ TEST(Drop, OnTheRedDotWithNoPictureTheClosedPictureStaysClosed) {
     Program p;
     p.start_with(g.a);
     p.surface.key_down(PictureWindow, kEsc);
-    p.rt.user_drop(MarkerWindow, {g.junk});
+    p.rt.user_drop(MarkerWindow, {.files = {g.junk}});
     EXPECT_FALSE(p.picture_open());
     EXPECT_TRUE(p.marker().visible());
 }

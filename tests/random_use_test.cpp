@@ -87,7 +87,7 @@ public:
                 const std::string& file = folder_.all[static_cast<size_t>(between(0, folder_.all.size() - 1))];
                 const WindowId on = pick_window();
                 log(std::string("drop ") + file + (on == MarkerWindow ? " on the red dot" : ""));
-                p_->rt.user_drop(on, {file});
+                p_->rt.user_drop(on, {.files = {file}});
                 held_in_place_ = false;  // a new picture takes its own size
                 break;
             }
@@ -95,7 +95,7 @@ public:
                 const bool pixels = between(0, 1) == 0;
                 const std::string& file = folder_.pictures[static_cast<size_t>(between(0, 3))];
                 log("paste " + (pixels ? folder_.png + " as pixels" : file));
-                p_->surface.set_clipboard(pixels ? Clipboard{.png = read_file(folder_.png)} : Clipboard{.files = {file}});
+                p_->surface.set_clipboard(pixels ? Transfer{.png = read_file(folder_.png)} : Transfer{.files = {file}});
                 p_->surface.key_down(PictureWindow, kKeyV, kCtrl);
                 held_in_place_ = false;
                 break;
@@ -227,7 +227,7 @@ private:
                 const OfferedText offered{.plain = kAddresses[between(0, std::size(kAddresses) - 1)]};
                 log("address " + offered.plain + (on == MarkerWindow ? " dropped on the red dot" : " pasted"));
                 if (on == MarkerWindow) {
-                    p_->rt.user_drop(on, {}, offered);
+                    p_->rt.user_drop(on, {.text = offered});
                 } else {
                     p_->surface.set_clipboard({.text = offered});
                     p_->surface.key_down(PictureWindow, kKeyV, kCtrl);

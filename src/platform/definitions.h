@@ -29,11 +29,12 @@ struct OfferedText {
     bool operator==(const OfferedText&) const = default;
 };
 
-// The clipboard's content as far as pictures go.
-struct Clipboard {
-    std::vector<std::string> files = {};  // copied files, in their order
-    std::string png = {};                 // copied picture data, encoded as PNG; empty when none
+// What a copy or a drop hands the program, as far as pictures go.
+struct Transfer {
+    std::vector<std::string> files = {};  // files, in their order
+    std::string png = {};                 // picture data, encoded as PNG; empty when none
     OfferedText text = {};
+    bool empty() const { return files.empty() && png.empty() && text == OfferedText{}; }
 };
 
 enum class WindowId { Marker, Picture, Help, Effects, Review, Loupe };

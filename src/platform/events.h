@@ -55,8 +55,7 @@ struct EventArgs {
     int x = 0;          // mouse position in the control
     int y = 0;
     int delta = 0;      // wheel: positive when turned away from the user
-    std::vector<std::string> paths = {};  // files dropped, in the order the source gave them
-    OfferedText offered = {};             // dropped out of a web page
+    Transfer dropped = {};  // files in the order the source gave them, picture data, a web page's texts
 };
 
 using EventHandler = std::function<void(const EventArgs&)>;

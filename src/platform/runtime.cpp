@@ -600,11 +600,10 @@ void Runtime::hold_in_place(WindowId id, bool held) {
     if (held && drag_ && drag_->window == id) drag_.reset();
 }
 
-void Runtime::user_drop(WindowId id, std::vector<std::string> paths, OfferedText offered) {
-    if (!accepts_input(id) || (paths.empty() && offered == OfferedText{})) return;
+void Runtime::user_drop(WindowId id, Transfer dropped) {
+    if (!accepts_input(id) || dropped.empty()) return;
     EventArgs args;
-    args.paths = std::move(paths);
-    args.offered = std::move(offered);
+    args.dropped = std::move(dropped);
     raise(id, "", Event::Dropped, args);
 }
 

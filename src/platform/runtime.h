@@ -180,7 +180,7 @@ public:
     const std::string& config_dir() const { return config_dir_; }
     void set_cache_dir(std::string dir) { cache_dir_ = std::move(dir); }
     const std::string& cache_dir() const { return cache_dir_; }
-    Clipboard clipboard() { return surface_.clipboard(); }
+    Transfer clipboard() { return surface_.clipboard(); }
     void copy_text(const std::string& text) { surface_.copy_text(text); }
     // Fetches the address off the event loop's thread, telling watch on it.
     std::unique_ptr<Download> download(const std::string& url, const DownloadLimits& limits, DownloadWatch watch) {
@@ -259,8 +259,8 @@ public:
     void user_double_click(WindowId id, std::string_view control, int x, int y, int modifiers);
     void user_wheel(WindowId id, std::string_view control, int delta, int modifiers);
     void user_button_click(WindowId id, std::string_view control);
-    // Files, or what a web page offers, dropped on the window.
-    void user_drop(WindowId id, std::vector<std::string> paths, OfferedText offered = {});
+    // Files, picture data or what a web page offers, dropped on the window.
+    void user_drop(WindowId id, Transfer dropped);
     // A global shortcut, by its index among those grabbed; none while a modal window is open.
     void user_global_key(size_t index);
     // Whether dragging the window moves it.

@@ -53,7 +53,7 @@ public:
     virtual std::pair<int, int> pointer() const = 0;
     // What the clipboard holds that can be shown: files, else picture data as PNG bytes, and
     // the texts a web page offers.
-    virtual Clipboard clipboard() = 0;
+    virtual Transfer clipboard() = 0;
     // Fetches an http or https address off the event loop's thread within the limits, telling
     // watch on the event loop's thread.
     virtual std::unique_ptr<Download> download(const std::string& url, const DownloadLimits& limits,

@@ -50,7 +50,7 @@ const EventRow kEventTable[] = {
     {MarkerWindow, kWindowItself, Event::KeyDown,
      [](AppState& s, const EventArgs& e) { on_marker_key_down(s, e.key); }},
     {MarkerWindow, kWindowItself, Event::Dropped,
-     [](AppState& s, const EventArgs& e) { take_drop(s, MarkerWindow, e.paths, e.offered); }},
+     [](AppState& s, const EventArgs& e) { take_transfer(s, MarkerWindow, e.dropped); }},
 
     {PictureWindow, kWindowItself, Event::Created, plain<on_picture_created>},
     {PictureWindow, kWindowItself, Event::SizeChanged, plain<fit_picture_to_window>},
@@ -62,7 +62,7 @@ const EventRow kEventTable[] = {
     {PictureWindow, kWindowItself, Event::KeyUp,
      [](AppState& s, const EventArgs& e) { on_picture_key_up(s, e.key); }},
     {PictureWindow, kWindowItself, Event::Dropped,
-     [](AppState& s, const EventArgs& e) { take_drop(s, PictureWindow, e.paths, e.offered); }},
+     [](AppState& s, const EventArgs& e) { take_transfer(s, PictureWindow, e.dropped); }},
     {PictureWindow, kWindowItself, Event::Moved, plain<keep_window_on_screen>},
     {PictureWindow, 图片框1, Event::RightDown, plain<on_picture_right_down>},
     {PictureWindow, 图片框1, Event::MouseMove,

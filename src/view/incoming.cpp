@@ -46,17 +46,6 @@ bool open_dropped_on_marker(AppState& s, const std::vector<std::string>& paths) 
     return shown;
 }
 
-void take_drop(AppState& s, WindowId on, const std::vector<std::string>& paths, const OfferedText& offered) {
-    if (paths.empty()) {
-        fetch_offered_picture(s, offered);
-        return;
-    }
-    if (on == MarkerWindow)
-        open_dropped_on_marker(s, paths);
-    else
-        open_dropped_on_picture(s, paths);
-}
-
 namespace {
 constexpr std::string_view kPastedPrefix = "pasted-";
 
@@ -97,18 +86,24 @@ void keep_newest_pasted(AppState& s) {
     for (size_t i = 0; i + kPastedKept < pasted.size(); ++i) remove_file(folder + kPathSeparator + pasted[i]);
 }
 
-void paste_picture(AppState& s) {
-    const Clipboard clipboard = s.rt.clipboard();
-    if (!clipboard.files.empty()) {
-        open_dropped_on_picture(s, clipboard.files);
+void take_transfer(AppState& s, WindowId on, const Transfer& transfer) {
+    if (!transfer.files.empty()) {
+        if (on == MarkerWindow)
+            open_dropped_on_marker(s, transfer.files);
+        else
+            open_dropped_on_picture(s, transfer.files);
         return;
     }
-    if (clipboard.png.empty()) {
-        fetch_offered_picture(s, clipboard.text);
+    if (transfer.png.empty()) {
+        fetch_offered_picture(s, transfer.text);
         return;
     }
-    const std::string path = keep_in_paste_cache(s, clipboard.png, ".png");
-    if (!path.empty() && show_chosen_picture(s, path)) keep_newest_pasted(s);
+    const std::string path = keep_in_paste_cache(s, transfer.png, ".png");
+    if (path.empty()) return;
+    const bool shown = on == MarkerWindow ? open_dropped_on_marker(s, {path}) : show_chosen_picture(s, path);
+    if (shown) keep_newest_pasted(s);
 }
+
+void paste_picture(AppState& s) { take_transfer(s, PictureWindow, s.rt.clipboard()); }
 
 }  // namespace vellora

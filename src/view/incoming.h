@@ -17,11 +17,11 @@ bool open_dropped_on_picture(AppState& s, const std::vector<std::string>& paths)
 // As on the picture, and the picture is shown again: reopened when it was closed, made visible
 // when it was hidden.
 bool open_dropped_on_marker(AppState& s, const std::vector<std::string>& paths);
-// A drop on the picture or on the red dot: its files, else the picture a web page offers in it.
-void take_drop(AppState& s, WindowId on, const std::vector<std::string>& paths, const OfferedText& offered);
-
-// A copied picture file is shown as if chosen; copied picture data is first kept as a PNG in
-// the cache; else a copied address of a picture is fetched.
+// A drop on the picture or on the red dot, or a paste on the picture: a picture file among its
+// files is shown as if chosen; else picture data, first kept as a PNG in the cache; else the
+// picture whose address a web page offers, fetched.
+void take_transfer(AppState& s, WindowId on, const Transfer& transfer);
+// Ctrl+V: the clipboard's transfer on the picture.
 void paste_picture(AppState& s);
 
 // Keeps the bytes in the cache folder under a new name, made of the time and then ending; the

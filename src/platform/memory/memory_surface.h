@@ -88,7 +88,7 @@ public:
     // At once, as if painting took no time; held until paint() while holding_paints() is on.
     void after_painted(WindowId id, std::function<void()> task) override;
     void hold_paints(bool hold) { holding_paints_ = hold; }
-    Clipboard clipboard() override { return clipboard_; }
+    Transfer clipboard() override { return clipboard_; }
     void copy_text(const std::string& text) override { copied_text_ = text; }
     const std::string& copied_text() const { return copied_text_; }
     std::pair<int, int> pointer() const override { return pointer_; }
@@ -97,7 +97,7 @@ public:
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
     void run_timers(std::chrono::milliseconds elapsed);
     std::chrono::milliseconds now() const override { return clock_; }
-    void set_clipboard(Clipboard content) { clipboard_ = std::move(content); }
+    void set_clipboard(Transfer content) { clipboard_ = std::move(content); }
 
     // Downloads as the network would serve them: each asked is held, in order, until the test
     // tells its progress or ends it; one cancelled (its handle destroyed) tells nothing more.
@@ -137,7 +137,7 @@ private:
     std::deque<std::optional<std::string>> menu_answers_;
     std::deque<std::function<void()>> modal_actions_;
     bool holding_paints_ = false;
-    Clipboard clipboard_;
+    Transfer clipboard_;
     std::vector<DownloadAsked> downloads_asked_;
     std::vector<std::shared_ptr<DownloadWatch>> download_watches_;  // empty once ended or cancelled
     std::string copied_text_;

@@ -127,12 +127,31 @@ OfferedText offered_text(const QMimeData* data) {
     return offered;
 }
 
+// Picture data offered, as PNG bytes; empty where none is.
+std::string png_of(const QMimeData* data) {
+    if (!data || !data->hasImage()) return {};
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
+    return png.toStdString();
+}
+
+// Files, else picture data, else the texts a web page offers.
+Transfer transfer_of(const QMimeData* data) {
+    Transfer transfer;
+    transfer.files = local_files(data);
+    if (transfer.files.empty()) transfer.png = png_of(data);
+    if (transfer.files.empty() && transfer.png.empty()) transfer.text = offered_text(data);
+    return transfer;
+}
+
 // A top-level window: its background colour and background picture; closing it through the
-// window manager counts as Esc. A window given a drop handler takes files, and what a web page
-// offers, dropped on it.
+// window manager counts as Esc. A window given a drop handler takes files, picture data and
+// what a web page offers, dropped on it.
 class TopWindow : public QWidget {
 public:
-    using DropHandler = std::function<void(std::vector<std::string>, OfferedText)>;
+    using DropHandler = std::function<void(Transfer)>;
     TopWindow(const WindowState& s, Codec& codec, std::function<void()> on_close, DropHandler on_drop)
         : on_close_(std::move(on_close)), on_drop_(std::move(on_drop)) {
         if (s.def->background) background_ = qcolor(*s.def->background);
@@ -157,17 +176,15 @@ protected:
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
         const QMimeData* data = e->mimeData();
-        if (!local_files(data).empty() || offered_text(data) != OfferedText{}) e->acceptProposedAction();
+        if (!local_files(data).empty() || data->hasImage() || offered_text(data) != OfferedText{})
+            e->acceptProposedAction();
     }
     void dropEvent(QDropEvent* e) override {
-        std::vector<std::string> files = local_files(e->mimeData());
-        OfferedText offered = files.empty() ? offered_text(e->mimeData()) : OfferedText{};
-        if (files.empty() && offered == OfferedText{}) return;
+        Transfer dropped = transfer_of(e->mimeData());
+        if (dropped.empty()) return;
         e->acceptProposedAction();
         // After the drop has ended: opening may ask with a dialog, and the source waits.
-        QTimer::singleShot(0, this, [this, files = std::move(files), offered = std::move(offered)] {
-            on_drop_(files, offered);
-        });
+        QTimer::singleShot(0, this, [this, dropped = std::move(dropped)] { on_drop_(dropped); });
     }
 
 private:
@@ -252,9 +269,7 @@ void QtSurface::create_window(WindowId id) {
     const WindowState& s = state(id);
     TopWindow::DropHandler on_drop;
     if (rt_->listens(id, Event::Dropped))
-        on_drop = [this, id](std::vector<std::string> files, OfferedText offered) {
-            rt_->user_drop(id, std::move(files), std::move(offered));
-        };
+        on_drop = [this, id](Transfer dropped) { rt_->user_drop(id, std::move(dropped)); };
     auto* w = new TopWindow(s, codec_, [this, id] { rt_->user_key_down(id, 27, 0); }, std::move(on_drop));
     w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                       (s.def->takes_focus ? Qt::WindowFlags() : Qt::WindowDoesNotAcceptFocus));
@@ -586,20 +601,7 @@ std::vector<size_t> QtSurface::grab_global_keys(const std::vector<GlobalKey>& ke
     return global_keys_->grab(shortcuts);
 }
 
-Clipboard QtSurface::clipboard() {
-    Clipboard content;
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    content.files = local_files(data);
-    if (content.files.empty() && data && data->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(data->imageData());
-        QByteArray png;
-        QBuffer buffer(&png);
-        if (!image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
-            content.png = png.toStdString();
-    }
-    if (content.files.empty() && content.png.empty()) content.text = offered_text(data);
-    return content;
-}
+Transfer QtSurface::clipboard() { return transfer_of(QGuiApplication::clipboard()->mimeData()); }
 
 std::unique_ptr<Download> QtSurface::download(const std::string& url, const DownloadLimits& limits,
                                               DownloadWatch watch) {

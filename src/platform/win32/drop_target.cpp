@@ -27,6 +27,7 @@ struct TextFormats {
     CLIPFORMAT moz_url = registered(L"text/x-moz-url");
     CLIPFORMAT url = registered(L"UniformResourceLocatorW");
     CLIPFORMAT html = registered(L"HTML Format");
+    CLIPFORMAT png = registered(L"PNG");
 };
 const TextFormats& text_formats() {
     static const TextFormats formats;
@@ -58,8 +59,8 @@ std::string utf8_of_unicode(const std::string& bytes) {
 
 bool takes(IDataObject* data) {
     const TextFormats& f = text_formats();
-    return holds(data, CF_HDROP) || holds(data, f.uri_list) || holds(data, f.moz_url) || holds(data, f.url) ||
-           holds(data, f.html) || holds(data, CF_UNICODETEXT);
+    return holds(data, CF_HDROP) || holds(data, f.png) || holds(data, CF_DIB) || holds(data, f.uri_list) ||
+           holds(data, f.moz_url) || holds(data, f.url) || holds(data, f.html) || holds(data, CF_UNICODETEXT);
 }
 }  // namespace
 
@@ -90,26 +91,29 @@ HRESULT DropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
     return S_OK;
 }
 
+// Files, else picture data (PNG as browsers give it, or a bitmap), else a web page's texts.
 HRESULT DropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
-    std::vector<std::string> files;
+    Transfer dropped;
+    std::string dib;
     FORMATETC wanted = format_of(CF_HDROP);
     STGMEDIUM medium{};
     if (data->GetData(&wanted, &medium) == S_OK) {
-        files = dropped_files(static_cast<HDROP>(medium.hGlobal));
+        dropped.files = dropped_files(static_cast<HDROP>(medium.hGlobal));
         ReleaseStgMedium(&medium);
     }
-    OfferedText offered;
-    if (files.empty()) {
-        const TextFormats& f = text_formats();
-        offered.uri_list = bytes_of(data, f.uri_list);
-        offered.moz_url = bytes_of(data, f.moz_url);
-        if (offered.moz_url.empty()) offered.moz_url = bytes_of(data, f.url);
-        offered.html = bytes_of(data, f.html);
-        offered.plain = utf8_of_unicode(bytes_of(data, CF_UNICODETEXT));
+    const TextFormats& f = text_formats();
+    if (dropped.files.empty()) dropped.png = bytes_of(data, f.png);
+    if (dropped.files.empty() && dropped.png.empty()) dib = bytes_of(data, CF_DIB);
+    if (dropped.files.empty() && dropped.png.empty() && dib.empty()) {
+        dropped.text.uri_list = bytes_of(data, f.uri_list);
+        dropped.text.moz_url = bytes_of(data, f.moz_url);
+        if (dropped.text.moz_url.empty()) dropped.text.moz_url = bytes_of(data, f.url);
+        dropped.text.html = bytes_of(data, f.html);
+        dropped.text.plain = utf8_of_unicode(bytes_of(data, CF_UNICODETEXT));
     }
-    const bool any = !files.empty() || offered != OfferedText{};
+    const bool any = !dropped.empty() || !dib.empty();
     *effect = any ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    if (any) taken_(std::move(files), std::move(offered));
+    if (any) taken_(std::move(dropped), std::move(dib));
     return S_OK;
 }
 

@@ -1,5 +1,5 @@
 // What a window takes when something is dropped on it through OLE: files, as a file manager
-// drags them, or the texts a web browser offers for an image dragged out of a page.
+// drags them, picture data, or the texts a web browser offers for an image dragged out of a page.
 #pragma once
 
 #ifndef NOMINMAX
@@ -22,7 +22,8 @@ std::vector<std::string> dropped_files(HDROP drop);
 
 class DropTarget final : public IDropTarget {
 public:
-    using Taken = std::function<void(std::vector<std::string> files, OfferedText offered)>;
+    // What was dropped; picture data dropped as a bitmap comes apart, for the codec to encode.
+    using Taken = std::function<void(Transfer dropped, std::string dib)>;
     explicit DropTarget(Taken taken) : taken_(std::move(taken)) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override;

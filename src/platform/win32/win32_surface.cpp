@@ -382,10 +382,9 @@ void Win32Surface::destroy_window(WindowId id) {
 // Through OLE, which browsers drag their images' addresses with; taken once the drop has ended,
 // as opening may ask with a dialog while the source waits.
 void Win32Surface::take_drops(WindowId id, HWND hwnd) {
-    auto* target = new DropTarget([this, id](std::vector<std::string> files, OfferedText offered) {
-        call_later(std::chrono::milliseconds(0), [this, id, files = std::move(files), offered = std::move(offered)] {
-            rt_->user_drop(id, files, offered);
-        });
+    auto* target = new DropTarget([this, id](Transfer dropped, std::string dib) {
+        if (!dib.empty() && dib.size() > sizeof(BITMAPINFOHEADER)) dropped.png = codec_.png_from_dib(dib);
+        call_later(std::chrono::milliseconds(0), [this, id, dropped = std::move(dropped)] { rt_->user_drop(id, dropped); });
     });
     RegisterDragDrop(hwnd, target);
     target->Release();  // the registration holds it
@@ -858,8 +857,8 @@ std::unique_ptr<Download> Win32Surface::download(const std::string& url, const D
 
 // Copied files; copied picture data as PNG, as it was copied or encoded by WIC from a bitmap;
 // else the texts a web page offers.
-Clipboard Win32Surface::clipboard() {
-    Clipboard content;
+Transfer Win32Surface::clipboard() {
+    Transfer content;
     if (!OpenClipboard(nullptr)) return content;
     static const UINT png_format = RegisterClipboardFormatW(L"PNG");  // browsers and X programs
     if (HANDLE drop = GetClipboardData(CF_HDROP)) {

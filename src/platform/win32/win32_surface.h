@@ -49,7 +49,7 @@ public:
     std::vector<Bounds> monitors() const override;
     std::optional<PixelSize> screen_beside_parts() const override { return largest_monitor(monitors()); }
     void after_painted(WindowId id, std::function<void()> task) override;
-    Clipboard clipboard() override;
+    Transfer clipboard() override;
     std::unique_ptr<Download> download(const std::string& url, const DownloadLimits& limits,
                                        DownloadWatch watch) override;
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
