@@ -173,6 +173,8 @@ TEST_F(ChosenLanguage, TheMenusChoiceChangesTheWindowsOpenAtOnce) {
     p.start_with(make_jpeg(pictures.file("a.jpg"), 300, 200));
     p.surface.press_key(PictureWindow, kKeyF2);
     ASSERT_TRUE(p.rt.exists(HelpWindow));
+    p.surface.press_key(PictureWindow, kKeyBracketRight);  // turned: the picture stays so
+    ASSERT_EQ(box_of(p), (Box{0, 0, 300, 450}));
     choose_in_picture_menu(p, "English");
     p.surface.run_timers(std::chrono::milliseconds(0));
 
@@ -182,7 +184,12 @@ TEST_F(ChosenLanguage, TheMenusChoiceChangesTheWindowsOpenAtOnce) {
     EXPECT_EQ(menu.front(), "Open picture");
     EXPECT_NE(std::find(menu.begin(), menu.end(), "语言 Language"), menu.end());
     EXPECT_EQ(p.window().title(), "Vellora －  Own size: 300  ×200");
-    EXPECT_EQ(box_of(p), (Box{0, 0, 300, 200})) << "the picture stays as it was";
+    EXPECT_EQ(box_of(p), (Box{0, 0, 300, 450})) << "the picture stays as it was";
+    EXPECT_EQ(p.s.quarter_turns, 1);
+    p.surface.press_key(PictureWindow, kKeyR, kCtrl);
+    ASSERT_FALSE(p.surface.dialogs().empty());
+    EXPECT_EQ(p.surface.dialogs().back().title, "Open picture");
+    EXPECT_EQ(p.surface.dialogs().back().filter.rfind("JPEG pictures (*.jpg)", 0), 0u);
     ASSERT_TRUE(p.rt.exists(HelpWindow));
     EXPECT_EQ(p.rt.window(HelpWindow).title(), "Help");
     EXPECT_EQ(p.rt.control(HelpWindow, 操作说明按钮).caption(), "+                   Instructions");

@@ -65,6 +65,7 @@ struct AppState {
     std::string path_to_open;  // given on the command line or dropped on the red dot: shown next
     std::string language_asked;  // on the command line: the interface's language from now on
     float aspect = 0.0f;  // source_height / source_width, kept at 32-bit precision
+    std::pair<int32_t, int32_t> titled_size;  // the picture size the picture window's title names
     int32_t effect_kind = 0;
     Picture effect_source;
     Picture effect_result;

@@ -52,11 +52,16 @@ void restore_last_picture(AppState& s) {
         return;
     }
     measure_current_picture(s);
-    s.rt.window(PictureWindow)
-        .set_title(text_with(Text::PictureTitle, {std::to_string(s.source_width), std::to_string(s.source_height)}));
+    s.titled_size = {s.source_width, s.source_height};
+    show_picture_title(s);
     show_at_source_size(s, picture);
 }
 }  // namespace
+
+void show_picture_title(AppState& s) {
+    s.rt.window(PictureWindow)
+        .set_title(text_with(Text::PictureTitle, {std::to_string(s.titled_size.first), std::to_string(s.titled_size.second)}));
+}
 
 void read_start_picture_ahead(AppState& s) {
     if (std::string first = picture_to_start_with(s); !first.empty()) s.rt.read_ahead_first(std::move(first));

@@ -18,6 +18,8 @@ void start_program(AppState& s);
 void on_marker_created(AppState& s);
 void on_picture_created(AppState& s);
 void on_picture_destroyed(AppState& s);
+// The picture window's title: the size of the picture it was made with, in the language shown.
+void show_picture_title(AppState& s);
 
 std::string last_file_path(const AppState& s);
 void write_last_file(AppState& s);

@@ -304,6 +304,32 @@ void Runtime::write_control_bounds(WindowId id, std::string_view name, Bounds ne
     ControlProps(*this, id, name).changed(ControlChange::Geometry);
 }
 
+void Runtime::take_new_definition(WindowId id) {
+    WindowState* s = live(id);
+    const std::shared_ptr<const WindowDef> now = defs_[index(id)];
+    if (!s || !now || now == s->kept_def || now->controls.size() != s->controls.size()) return;
+    const std::shared_ptr<const WindowDef> was = s->kept_def;
+    s->kept_def = now;
+    s->def = now.get();
+    if (s->title == was->title && s->title != now->title) {
+        s->title = now->title;
+        surface_.window_changed(id, WindowChange::Title);
+    }
+    for (size_t i = 0; i < s->controls.size(); ++i) {
+        ControlState& c = s->controls[i];
+        const std::string& old_text = was->controls[i].text;
+        const std::string& new_text = now->controls[i].text;
+        c.def = &now->controls[i];
+        bool changed = false;
+        for (std::string* text : {&c.title, &c.caption})
+            if (*text == old_text && *text != new_text) {
+                *text = new_text;
+                changed = true;
+            }
+        if (changed) surface_.control_changed(id, i, ControlChange::Text);
+    }
+}
+
 void Runtime::load_window(WindowId id, bool modal) {
     if (exists(id)) {
         activate_window(id);

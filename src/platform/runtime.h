@@ -161,6 +161,10 @@ public:
 
     // Window operations.
     void load_window(WindowId id, bool modal);
+    // A live window takes its definition as redefined since it was made, where it is: its title
+    // and each control's text that still read as the old definition had them. A window whose
+    // controls were redefined otherwise keeps what it was made with.
+    void take_new_definition(WindowId id);
     void destroy_window(WindowId id);
     bool exists(WindowId id) const { return windows_[index(id)] != nullptr; }
     void activate_window(WindowId id);

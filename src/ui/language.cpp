@@ -1,5 +1,6 @@
 #include "ui/language.h"
 
+#include "app/lifecycle.h"
 #include "app/settings.h"
 #include "help/help_window.h"
 #include "practice/session.h"
@@ -14,21 +15,17 @@ namespace vellora {
 namespace {
 constexpr std::string_view kSettingName = "language";
 
-// Made anew from the new definitions: the picture window as leaving click-through makes it, the
-// help window as opened; the review, a session's passing look back, goes.
-void remake_open_windows(AppState& s) {
+// The picture and the red dot take the new texts where they are, the picture as it shows; the
+// help window is opened anew, its panels shut; the review, a session's passing look back, goes.
+void show_open_windows_anew(AppState& s) {
     stop_sampling(s);
     if (s.rt.exists(ReviewWindow)) close_review(s);
     if (s.rt.exists(HelpWindow)) {
         s.rt.destroy_window(HelpWindow);
         open_help_window(s);
     }
-    if (s.rt.exists(PictureWindow) && s.click_through == 0) {
-        WindowProps picture = s.rt.window(PictureWindow);
-        s.saved_bounds = {picture.left(), picture.top(), picture.width(), picture.height()};
-        s.rt.destroy_window(PictureWindow);
-        s.rt.load_window(PictureWindow, false);
-    }
+    for (WindowId id : {MarkerWindow, PictureWindow, EffectsWindow}) s.rt.take_new_definition(id);
+    if (s.rt.exists(PictureWindow) && s.titled_size.first > 0) show_picture_title(s);
 }
 }  // namespace
 
@@ -46,7 +43,7 @@ void switch_language(AppState& s, std::string_view code) {
     save_setting(s, kSettingName, code);
     define_windows_and_menus(s.rt);
     wire_menus(s);
-    remake_open_windows(s);
+    show_open_windows_anew(s);
 }
 
 }  // namespace vellora
