@@ -31,13 +31,14 @@ def solid_pictures(folder):
 
 
 def choose_30_seconds(desktop, at, menu_shown=None):
-    """The picture menu's last item is the practice submenu; its first item, 30 seconds."""
+    """The picture menu's last item but one is the practice submenu (the language's is last); its
+    first item, 30 seconds."""
     desktop.click(*at, button=3)
     if menu_shown:
         menu_shown()
     else:
         wait_until(desktop.popup_menu, what="the picture menu")
-    desktop.key("Up", "Right", "Return")
+    desktop.key("Up", "Up", "Right", "Return")
 
 
 def shown_picture(desktop, name, x=50 + WIDTH * 3 // 4, y=50 + HEIGHT // 2):
