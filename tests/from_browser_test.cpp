@@ -153,6 +153,14 @@ TEST(FromBrowser, EscCancelsTheFetchAndLeavesThePictureAsItWas) {
     EXPECT_FALSE(t.line_shows());
     t.p.surface.press_key(PictureWindow, kKeyEscape);
     EXPECT_FALSE(t.p.picture_open()) << "with no fetch running, Esc closes the picture as ever";
+    // Another window closes on Esc while a fetch runs, which goes on.
+    t.p.rt.user_drop(MarkerWindow, {.text = {.plain = "http://h/dog.jpg"}});
+    t.p.rt.load_window(HelpWindow, false);
+    t.p.surface.press_key(HelpWindow, kKeyEscape);
+    EXPECT_FALSE(t.p.rt.exists(HelpWindow));
+    EXPECT_TRUE(t.p.surface.download_running(1));
+    t.p.surface.press_key(MarkerWindow, kKeyEscape);
+    EXPECT_FALSE(t.p.surface.download_running(1)) << "on the red dot, Esc ends it";
 }
 
 TEST(FromBrowser, TheLaterOfTwoDropsWinsAndAnyPictureShownEndsAFetch) {

@@ -545,7 +545,8 @@ void Runtime::user_key_down(WindowId id, int key, int modifiers) {
     if (!accepts_input(id)) return;
     constexpr int kEscape = 27;
     if (key == kEscape) {
-        if (escape_taker_ && escape_taker_()) return;
+        const bool takes_escape = id == WindowId::Picture || id == WindowId::Marker;
+        if (takes_escape && escape_taker_ && escape_taker_()) return;
         // Every window closes on Esc but the red dot, which stands for the program all run long.
         if (id != WindowId::Marker) destroy_window(id);
         return;

@@ -154,7 +154,8 @@ public:
     void set_session_end(std::function<void()> handler) { session_end_ = std::move(handler); }
     // Global shortcuts: each press of one reaches handler with its index among those grabbed.
     void on_global_key(std::function<void(size_t)> handler) { global_key_ = std::move(handler); }
-    // What Esc ends before it closes a window (a download): the taker says whether it took Esc.
+    // What Esc on the picture or the red dot ends before it closes a window (a download): the
+    // taker says whether it took Esc. Other windows close on Esc as ever.
     void on_escape(std::function<bool()> taker) { escape_taker_ = std::move(taker); }
     // Takes the keys from the whole desktop; the indexes of those another program holds.
     std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) { return surface_.grab_global_keys(keys); }
