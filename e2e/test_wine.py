@@ -9,7 +9,7 @@ import time
 import unittest
 
 from harness import DesktopTestCase, LAST_FILE, make_picture, wait_until
-from test_from_browser import PHOTO, PictureServer, assert_shows_photo, picture_rgb
+from test_from_browser import PHOTO, PictureServer, assert_shows_photo, ink, picture_rgb, screen_region
 from test_practice import HEIGHT, WIDTH, assert_session_runs_and_reviews, choose_30_seconds, solid_pictures
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,14 +41,14 @@ def windows_path(path):
 
 
 class WineProgram:
-    def __init__(self, case, last_path, args=()):
+    def __init__(self, case, last_path, args=(), env=None):
         self.case = case
         self.folder = tempfile.mkdtemp(prefix="vellora-wine-")
         self.exe = os.path.join(self.folder, "vellora.exe")
         shutil.copy2(os.path.join(WIN_BUILD, "vellora.exe"), self.exe)
         with open(os.path.join(self.folder, LAST_FILE), "wb") as f:
             f.write(windows_path(last_path).encode("utf-8"))
-        self.process = subprocess.Popen(["wine", self.exe, *args], env=case.wine_env, cwd=self.folder,
+        self.process = subprocess.Popen(["wine", self.exe, *args], env=dict(case.wine_env, **(env or {})), cwd=self.folder,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def close(self):
@@ -111,9 +111,9 @@ class WinePrefixCase(DesktopTestCase):
             self.beneath.wait(timeout=10)
         super().tearDown()
 
-    def start(self, width=400, height=300, path=None, args=(), size_title="原图大小："):
+    def start(self, width=400, height=300, path=None, args=(), size_title="原图大小：", env=None):
         path = path or self.picture("wine.png", width, height, draw="xc:white")
-        program = WineProgram(self, path, args)
+        program = WineProgram(self, path, args, env)
         self.programs.append(program)
         window = wait_until(lambda: self.desktop.find(r"^Vellora －"), timeout=60,
                             what="the picture window under Wine")[-1]
@@ -338,6 +338,24 @@ class WindowsBuild(WinePrefixCase):
             self.assertEqual(f.read(), server.photo)
         self.assertRegex(os.path.basename(kept[0]), r"^pasted-\d{8}-\d{6}-\d{3}-photo\.jpg$",
                          "named by the address asked, not by where its redirect led")
+
+    def test_a_server_that_never_answers_ends_the_fetch_with_a_line_and_nothing_changed(self):
+        server = PictureServer(make_picture(os.path.join(self.pictures, "wine-unsent.jpg"), *PHOTO))
+        self.addCleanup(server.stop)
+        _, window = self.start(env={"VELLORA_TEST_DOWNLOAD_TIMEOUTS": "1500,4000"})
+        before = self.desktop.geometry(window)[:4]
+        yellow = lambda: ink(screen_region(self.desktop, "wine-stall", before[0], before[1], 220, 24), 220, 24,
+                             lambda p: p[0] > 110 and p[1] > 110 and p[2] < 110)
+        self.assertFalse(yellow())
+        owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING"],
+                                 stdin=subprocess.PIPE, env=self.desktop.env)
+        owner.communicate(server.url("/stall.jpg").encode(), timeout=10)
+        self.focus(window)
+        self.desktop.key("ctrl+v")
+        wait_until(yellow, timeout=15, what="the line saying the fetch timed out")
+        self.assertEqual(self.desktop.geometry(window)[:4], before)
+        wait_until(lambda: not yellow(), timeout=10, what="the line gone again")
+        self.assertEqual(server.requested("/stall.jpg"), 1)
 
     def test_open_with_is_offered_for_the_current_user_and_taken_back(self):
         script = os.path.join(HERE, "..", "packaging", "open-with-vellora.cmd")

@@ -984,6 +984,9 @@ LRESULT CALLBACK Win32Surface::window_proc(HWND hwnd, UINT message, WPARAM w, LP
         if (self->downloads_) self->downloads_->deliver(w);
         return 0;
     }
+    if (self && self->rt_ && hwnd == self->session_window_ && message == WM_TIMER && self->downloads_ &&
+        self->downloads_->timer(w))
+        return 0;
     if (self && self->rt_ && hwnd == self->session_window_ && message == WM_HOTKEY) {
         self->rt_->user_global_key(static_cast<size_t>(w));
         return 0;

@@ -19,6 +19,7 @@ struct DownloadJob {
     uint64_t received = 0;
     std::optional<uint64_t> total;
     bool progress_news = false;
+    bool answered = false;  // the server's answer has begun
     std::optional<DownloadResult> result;
 };
 
@@ -137,6 +138,10 @@ DownloadResult fetch(const std::string& address, const DownloadLimits& limits, D
         return last_error();
     WinHttpSetStatusCallback(request.h, nullptr, 0, 0);
 
+    {
+        const std::lock_guard lock(job.mutex);
+        job.answered = true;
+    }
     const int status = static_cast<int>(query_number(request.h, WINHTTP_QUERY_STATUS_CODE).value_or(0));
     if (status >= 300 && status < 400) return failed(DownloadEnd::TooManyRedirects, status);
     if (status < 200 || status >= 300) return failed(DownloadEnd::HttpError, status);
@@ -179,7 +184,20 @@ public:
     }
     ~Running() override {
         job_->cancelled = true;
+        KillTimer(owner_.news_, answer_timer(number_));
+        KillTimer(owner_.news_, whole_timer(number_));
         owner_.running_.erase(number_);
+    }
+    // A deadline passed: without the server's answer by the first, or an end by the second, the
+    // download ends timed out here, whatever the system's own timeouts still wait for.
+    void deadline(bool whole) {
+        {
+            const std::lock_guard lock(job_->mutex);
+            if (job_->result || (!whole && job_->answered)) return;
+            job_->result = DownloadResult{DownloadEnd::TimedOut, 0, {}, {}};
+        }
+        job_->cancelled = true;
+        deliver();
     }
     void deliver() {
         uint64_t received = 0;
@@ -212,12 +230,14 @@ std::unique_ptr<Download> WinDownloads::start(const std::string& url, const Down
     const unsigned number = next_++;
     auto job = std::make_shared<DownloadJob>();
     auto running = std::make_unique<Running>(*this, number, job, std::move(watch));
+    SetTimer(news_, answer_timer(number), static_cast<UINT>(limits.connect.count()), nullptr);
+    SetTimer(news_, whole_timer(number), static_cast<UINT>(limits.whole.count()), nullptr);
     std::thread([url, limits, job, news = news_, message = message_, number] {
         DownloadResult result = fetch(url, limits, *job, news, message, number);
         if (job->cancelled) return;
         {
             const std::lock_guard lock(job->mutex);
-            job->result = std::move(result);
+            if (!job->result) job->result = std::move(result);  // unless a deadline came first
         }
         PostMessageW(news, message, number, 0);
     }).detach();
@@ -227,6 +247,14 @@ std::unique_ptr<Download> WinDownloads::start(const std::string& url, const Down
 void WinDownloads::deliver(WPARAM number) {
     const auto found = running_.find(static_cast<unsigned>(number));
     if (found != running_.end()) found->second->deliver();
+}
+
+bool WinDownloads::timer(WPARAM id) {
+    if (id < kFirstTimer) return false;
+    KillTimer(news_, id);
+    const auto found = running_.find(static_cast<unsigned>((id - kFirstTimer) / 2));
+    if (found != running_.end()) found->second->deadline((id - kFirstTimer) % 2 == 1);
+    return true;
 }
 
 }  // namespace vellora
