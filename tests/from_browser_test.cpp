@@ -141,6 +141,36 @@ TEST(FromBrowser, WhatDoesNotComeChangesNothingButABriefLineThatSaysWhy) {
     }
 }
 
+TEST(FromBrowser, WithThePictureHiddenOrClosedTheLineShowsBesideTheRedDot) {
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "hidden");
+        Browsing t;
+        if (closed)
+            t.p.surface.press_key(PictureWindow, kKeyEscape);
+        else
+            t.p.surface.press_key(PictureWindow, kKeyH, kCtrl);
+        t.p.rt.user_drop(MarkerWindow, {.text = {.plain = "http://h/cat.jpg"}});
+        t.p.surface.end_download(0, {DownloadEnd::HttpError, 404, {}, {}});
+        ASSERT_TRUE(t.p.rt.exists(NoteWindow));
+        EXPECT_TRUE(t.p.rt.window(NoteWindow).visible());
+        EXPECT_EQ(t.p.rt.control(NoteWindow, 提示文字).title(), "下载失败：服务器返回 404");
+        const WindowProps note = t.p.rt.window(NoteWindow), marker = t.p.marker();
+        EXPECT_EQ(note.left(), marker.left() + marker.width() + 4);
+        EXPECT_EQ(note.top(), marker.top());
+        EXPECT_EQ(t.p.picture_open(), !closed) << "nothing else changes";
+        EXPECT_TRUE(t.p.marker().visible());
+        t.p.surface.run_timers(milliseconds(2100));
+        EXPECT_FALSE(t.p.rt.exists(NoteWindow));
+    }
+    // At the monitor's right edge it shows left of the red dot.
+    Browsing t;
+    t.p.surface.press_key(PictureWindow, kKeyH, kCtrl);
+    t.p.marker().set_left(1920 - 15);
+    t.p.rt.user_drop(MarkerWindow, {.text = {.plain = "http://h/cat.jpg"}});
+    t.p.surface.end_download(0, {DownloadEnd::TimedOut, 0, {}, {}});
+    EXPECT_EQ(t.p.rt.window(NoteWindow).left() + t.p.rt.window(NoteWindow).width() + 4, 1920 - 15);
+}
+
 TEST(FromBrowser, EscCancelsTheFetchAndLeavesThePictureAsItWas) {
     Browsing t;
     t.paste({.plain = "http://h/cat.jpg"});

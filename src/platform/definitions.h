@@ -37,8 +37,8 @@ struct Transfer {
     bool empty() const { return files.empty() && png.empty() && text == OfferedText{}; }
 };
 
-enum class WindowId { Marker, Picture, Help, Effects, Review, Loupe };
-inline constexpr int kWindowCount = 6;
+enum class WindowId { Marker, Picture, Help, Effects, Review, Loupe, Note };
+inline constexpr int kWindowCount = 7;
 
 enum class MenuId { Marker, Picture };
 

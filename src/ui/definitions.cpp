@@ -206,6 +206,23 @@ WindowDef loupe_window_def() {
     return w;
 }
 
+WindowDef note_window_def() {
+    WindowDef w;
+    w.id = NoteWindow;
+    w.name = "NoteWindow";
+    w.bounds = {0, 0, kNoteWidth, 20};
+    w.visible = false;
+    w.background = kLoupeGrey;
+    w.in_taskbar = false;
+    w.takes_focus = false;
+    w.sized_for_text = true;
+    ControlDef line = control(提示文字, ControlKind::Label, {6, 3, kNoteWidth - 12, 15});
+    line.text_colour = kYellow;
+    line.align = Align::Left;
+    w.controls = {line};
+    return w;
+}
+
 Bounds review_cell(int index) {
     const int column = index % kReviewColumns, row = index / kReviewColumns;
     return {kReviewMargin + column * (kReviewThumbnailWidth + kReviewMargin),
@@ -252,6 +269,7 @@ void define_windows_and_menus(Runtime& rt) {
     rt.define_window(effects_window_def());
     rt.define_window(review_window_def());
     rt.define_window(loupe_window_def());
+    rt.define_window(note_window_def());
     rt.define_menu(marker_menu_def());
     rt.define_menu(picture_menu_def());
 }

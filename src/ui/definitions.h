@@ -19,6 +19,9 @@ int review_height(int rows);
 // The colour sampler's loupe: the magnified pixels, then the colour's texts, larger where the
 // desktop shows texts larger. It never takes the keyboard from the picture.
 WindowDef loupe_window_def();
+// The brief line beside the red dot: kNoteWidth wide, one line high, larger where texts are.
+WindowDef note_window_def();
+inline constexpr int kNoteWidth = 270;
 inline constexpr int kLoupeSide = 99;  // 11 pixels, 9 each
 inline constexpr int kLoupeWidth = 260;
 inline constexpr int kLoupeHeight = kLoupeSide + 8;

@@ -14,6 +14,7 @@ inline constexpr WindowId HelpWindow = WindowId::Help;
 inline constexpr WindowId EffectsWindow = WindowId::Effects;
 inline constexpr WindowId ReviewWindow = WindowId::Review;
 inline constexpr WindowId LoupeWindow = WindowId::Loupe;
+inline constexpr WindowId NoteWindow = WindowId::Note;
 
 inline constexpr MenuId MarkerMenu = MenuId::Marker;
 inline constexpr MenuId PictureMenu = MenuId::Picture;
@@ -50,6 +51,9 @@ inline constexpr std::string_view 色值标签 = "色值标签";
 inline constexpr std::string_view 三原色标签 = "三原色标签";
 inline constexpr std::string_view 色相标签 = "色相标签";
 inline constexpr std::string_view 灰度标签 = "灰度标签";
+
+// NoteWindow: the brief line beside the red dot, while the picture that shows it is not there
+inline constexpr std::string_view 提示文字 = "提示文字";
 
 // ReviewWindow: a practice session's pictures, each a thumbnail with its time beneath
 inline constexpr std::string_view 回顾总结标签 = "回顾总结标签";
