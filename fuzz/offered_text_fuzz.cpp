@@ -8,16 +8,10 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "platform/text.h"
 #include "web/addresses.h"
 
 namespace {
-bool starts_nocase(std::string_view text, std::string_view start) {
-    if (text.size() < start.size()) return false;
-    for (size_t i = 0; i < start.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != start[i]) return false;
-    return true;
-}
-
 // Decoded, each character must come back encoded the same: no overlong form, no surrogate,
 // nothing past U+10FFFF.
 bool valid_utf8(std::string_view text) {
@@ -63,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const vellora::OfferedText offered{fields[0], fields[1], fields[2], fields[3]};
     if (const std::optional<std::string> address = vellora::offered_address(offered)) {
-        FUZZ_REQUIRE(starts_nocase(*address, "http://") || starts_nocase(*address, "https://") ||
-                     starts_nocase(*address, "data:image/"));
+        FUZZ_REQUIRE(vellora::starts_with_letters(*address, "http://") || vellora::starts_with_letters(*address, "https://") ||
+                     vellora::starts_with_letters(*address, "data:image/"));
         for (const char c : *address) FUZZ_REQUIRE(static_cast<unsigned char>(c) > 0x20 && c != 0x7f);
         if (vellora::is_data_address(*address)) vellora::data_address_bytes(*address);
         require_safe_name(vellora::saved_name(*address));

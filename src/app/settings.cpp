@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/text.h"
 #include "shortcuts/shortcut_settings.h"
 
 namespace vellora {
@@ -15,37 +16,17 @@ std::string settings_path(const AppState& s) {
     return s.rt.config_dir().empty() ? std::string() : s.rt.config_dir() + kPathSeparator + kSettingsName;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool same_letters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// The value of a `name = value` line naming it; nothing for other lines and comments.
-std::optional<std::string_view> value_in_line(std::string_view line, std::string_view name) {
+// The name and value of a `name = value` line; nothing for other lines and comments.
+std::optional<SettingLine> setting_of(std::string_view line) {
     const std::string_view text = trimmed(line);
     const size_t equals = text.find('=');
     if (text.empty() || text.front() == '#' || text.front() == ';' || equals == std::string_view::npos) return std::nullopt;
-    if (!same_letters(trimmed(text.substr(0, equals)), name)) return std::nullopt;
-    return trimmed(text.substr(equals + 1));
+    return SettingLine{trimmed(text.substr(0, equals)), trimmed(text.substr(equals + 1))};
 }
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
+bool names(std::string_view line, std::string_view name) {
+    const std::optional<SettingLine> setting = setting_of(line);
+    return setting && same_letters(setting->name, name);
 }
 
 std::string default_settings() {
@@ -71,10 +52,17 @@ void save_setting(AppState& s, std::string_view name, std::string_view value) {
     if (changed != settings) write_file_text(path, changed);
 }
 
+std::vector<SettingLine> setting_lines(std::string_view settings) {
+    std::vector<SettingLine> found;
+    for (std::string_view line : lines_of(settings))
+        if (const std::optional<SettingLine> setting = setting_of(line)) found.push_back(*setting);
+    return found;
+}
+
 std::optional<std::string> setting_value(std::string_view settings, std::string_view name) {
     std::optional<std::string> found;
-    for (std::string_view line : lines_of(settings))
-        if (const std::optional<std::string_view> value = value_in_line(line, name)) found = std::string(*value);
+    for (const SettingLine& setting : setting_lines(settings))
+        if (same_letters(setting.name, name)) found = std::string(setting.value);
     return found;
 }
 
@@ -83,7 +71,7 @@ std::string with_setting(std::string_view settings, std::string_view name, std::
     std::string changed;
     bool set = false;
     for (std::string_view old : lines_of(settings)) {
-        if (value_in_line(old, name)) {
+        if (names(old, name)) {
             if (!set) changed += line + (old.ends_with('\r') ? "\r" : "") + "\n";
             set = true;
         } else {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellora {
 
@@ -14,6 +15,15 @@ std::string text_right(std::string_view text, int n);
 // 1-based position of the last occurrence of what in text; 0 when absent.
 int reverse_find(std::string_view text, std::string_view what);
 std::string to_text(long long value);
+
+// Without the spaces, tabs, line ends and NULs around it.
+std::string_view trimmed(std::string_view text);
+// The same letters, ASCII letters' case aside.
+bool same_letters(std::string_view a, std::string_view b);
+bool starts_with_letters(std::string_view text, std::string_view start);
+// The text's lines as they stand (a "\r" before each "\n" kept), split at each "\n"; none for
+// an empty text, and no empty last line after a final "\n".
+std::vector<std::string_view> lines_of(std::string_view text);
 
 // Rounds down; values beyond the 32-bit range saturate instead of wrapping.
 inline int floor_int(double value) {

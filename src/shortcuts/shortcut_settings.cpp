@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
-#include <sstream>
 
+#include "app/settings.h"
 #include "input/key_codes.h"
 #include "platform/events.h"
+#include "platform/text.h"
 
 namespace vellora {
 
@@ -52,19 +53,6 @@ struct ModifierName {
 constexpr ModifierName kModifierNames[] = {
     {"Ctrl", kCtrl}, {"Control", kCtrl}, {"Alt", kAlt}, {"Shift", kShift}, {"Win", kWin}, {"Super", kWin},
 };
-
-bool same_letters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 std::optional<int> key_of(std::string_view name) {
     if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
@@ -133,17 +121,11 @@ std::string shortcut_text(const Shortcut& shortcut) {
 
 GlobalShortcuts shortcuts_from_settings(std::string_view settings) {
     GlobalShortcuts shortcuts = default_shortcuts();
-    std::istringstream lines{std::string(settings)};
-    for (std::string line; std::getline(lines, line);) {
-        const std::string_view text = trimmed(line);
-        const size_t equals = text.find('=');
-        if (text.empty() || text.front() == '#' || text.front() == ';' || equals == std::string_view::npos) continue;
-        const std::string_view name = trimmed(text.substr(0, equals));
+    for (const auto& [name, value] : setting_lines(settings)) {
         const auto row = std::find_if(std::begin(kActions), std::end(kActions),
                                       [&](const ActionRow& r) { return same_letters(r.name, name); });
         if (row == std::end(kActions)) continue;
-        if (const std::optional<Shortcut> keys = parse_shortcut(text.substr(equals + 1)))
-            shortcuts[static_cast<size_t>(row->action)] = *keys;
+        if (const std::optional<Shortcut> keys = parse_shortcut(value)) shortcuts[static_cast<size_t>(row->action)] = *keys;
     }
     return shortcuts;
 }

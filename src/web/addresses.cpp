@@ -5,25 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace vellora {
 
 namespace {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool starts_with_nocase(std::string_view text, std::string_view start) {
-    if (text.size() < start.size()) return false;
-    for (size_t i = 0; i < start.size(); ++i)
-        if (lower(text[i]) != start[i]) return false;
-    return true;
-}
-
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (is_space(text.front()) || text.front() == '\0')) text.remove_prefix(1);
-    while (!text.empty() && (is_space(text.back()) || text.back() == '\0')) text.remove_suffix(1);
-    return text;
-}
 
 // An http or https address with a host, or a data: address of an image; no spaces or control
 // characters anywhere in it.
@@ -31,9 +20,9 @@ bool is_usable_address(std::string_view address) {
     if (std::any_of(address.begin(), address.end(),
                     [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }))
         return false;
-    if (starts_with_nocase(address, "data:")) return starts_with_nocase(address.substr(5), "image/");
+    if (starts_with_letters(address, "data:")) return starts_with_letters(address.substr(5), "image/");
     for (std::string_view scheme : {"http://", "https://"}) {
-        if (!starts_with_nocase(address, scheme)) continue;
+        if (!starts_with_letters(address, scheme)) continue;
         const std::string_view rest = address.substr(scheme.size());
         return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
     }
@@ -77,17 +66,6 @@ std::string as_utf8(std::string_view text) {
         append_utf8(utf8, unit);
     }
     return utf8;
-}
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        lines.push_back(trimmed(text.substr(0, end)));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
 }
 
 // The characters HTML attributes escape, and numeric references.
@@ -138,7 +116,7 @@ std::vector<std::string> image_sources(std::string_view html) {
     for (size_t at = 0;;) {
         size_t open = std::string_view::npos;
         for (size_t k = at; k + 4 <= html.size(); ++k)
-            if (html[k] == '<' && starts_with_nocase(html.substr(k + 1), "img") &&
+            if (html[k] == '<' && starts_with_letters(html.substr(k + 1), "img") &&
                 (k + 4 == html.size() || is_space(html[k + 4]) || html[k + 4] == '/' || html[k + 4] == '>')) {
                 open = k;
                 break;
@@ -166,7 +144,7 @@ std::vector<std::string> image_sources(std::string_view html) {
                     value = html.substr(start, i - start);
                 }
             }
-            if (name.size() == 3 && starts_with_nocase(name, "src")) sources.push_back(unescaped_html(trimmed(value)));
+            if (name.size() == 3 && starts_with_letters(name, "src")) sources.push_back(unescaped_html(trimmed(value)));
             if (name.empty() && i < html.size() && html[i] != '>') ++i;  // a stray character
         }
         at = i;
@@ -247,17 +225,19 @@ size_t utf8_length(std::string_view text) {
 std::optional<std::string> offered_address(const OfferedText& offered) {
     for (const std::string& source : image_sources(offered.html))
         if (is_usable_address(source)) return source;
-    for (std::string_view line : lines_of(offered.uri_list))
+    for (std::string_view line : lines_of(offered.uri_list)) {
+        line = trimmed(line);
         if (!line.starts_with('#') && is_usable_address(line)) return std::string(line);
+    }
     const std::string moz = as_utf8(offered.moz_url);
-    if (const std::vector<std::string_view> lines = lines_of(moz); !lines.empty() && is_usable_address(lines.front()))
-        return std::string(lines.front());
+    if (const std::vector<std::string_view> lines = lines_of(moz); !lines.empty() && is_usable_address(trimmed(lines.front())))
+        return std::string(trimmed(lines.front()));
     const std::string_view plain = trimmed(offered.plain);
     if (is_usable_address(plain)) return std::string(plain);
     return std::nullopt;
 }
 
-bool is_data_address(std::string_view address) { return starts_with_nocase(address, "data:"); }
+bool is_data_address(std::string_view address) { return starts_with_letters(address, "data:"); }
 
 std::optional<std::string> data_address_bytes(std::string_view address) {
     if (!is_data_address(address)) return std::nullopt;
@@ -265,7 +245,7 @@ std::optional<std::string> data_address_bytes(std::string_view address) {
     if (comma == std::string_view::npos) return std::nullopt;
     const std::string_view header = address.substr(5, comma - 5);
     const std::string payload = percent_decoded(address.substr(comma + 1));
-    const bool base64 = header.size() >= 7 && starts_with_nocase(header.substr(header.size() - 7), ";base64");
+    const bool base64 = header.size() >= 7 && starts_with_letters(header.substr(header.size() - 7), ";base64");
     if (!base64) return payload;
     return base64_decoded(payload);
 }
