@@ -121,11 +121,11 @@ std::string shortcut_text(const Shortcut& shortcut) {
 
 GlobalShortcuts shortcuts_from_settings(std::string_view settings) {
     GlobalShortcuts shortcuts = default_shortcuts();
-    for (const auto& [name, value] : setting_lines(settings)) {
+    for (const SettingLine& line : setting_lines(settings)) {
         const auto row = std::find_if(std::begin(kActions), std::end(kActions),
-                                      [&](const ActionRow& r) { return same_letters(r.name, name); });
+                                      [&](const ActionRow& r) { return same_letters(r.name, line.name); });
         if (row == std::end(kActions)) continue;
-        if (const std::optional<Shortcut> keys = parse_shortcut(value)) shortcuts[static_cast<size_t>(row->action)] = *keys;
+        if (const std::optional<Shortcut> keys = parse_shortcut(line.value)) shortcuts[static_cast<size_t>(row->action)] = *keys;
     }
     return shortcuts;
 }
