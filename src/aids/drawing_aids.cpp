@@ -111,9 +111,23 @@ void show_pause_mark_or_nothing(AppState& s) {
     mark.set_visible(paused ? 1 : 0);
 }
 
+namespace {
+// While the red dot stands for the picture, its pie: of a picture being fetched, else of a
+// practice picture's time left; redrawn as a percent goes, and plain again once neither runs.
+void show_marker_pie(AppState& s) {
+    const int light = s.fetch.running ? 1000 - s.fetch.progress : s.countdown;  // thousandths; -1: none
+    const int shows = light < 0 ? -1 : light / 10;
+    if (shows == s.marker_pie || (shows != -1 && !s.rt.window(MarkerWindow).visible())) return;
+    s.marker_pie = shows;
+    s.rt.window(MarkerWindow)
+        .set_background_picture(Picture::from_image(shows == -1 ? marker_background() : marker_time_left(light)));
+}
+}  // namespace
+
 void apply_drawing_aids(AppState& s) {
     s.rt.control(PictureWindow, 图片框1).set_aids(aids_of(s));
     s.rt.hold_in_place(PictureWindow, s.window_locked == 1 || s.sampling);
+    show_marker_pie(s);
 }
 
 }  // namespace vellora

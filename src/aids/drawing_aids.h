@@ -19,7 +19,8 @@ void turn_picture(AppState& s, int quarter_turns);
 // H and 恢复原图: a turned picture comes back as its file has it, at its own size.
 void restore_unturned_picture(AppState& s);
 // A picture window made anew (reopened, out of click-through) keeps the aids of the run, and a
-// practice session's countdown; a window clicks pass through shows a frame.
+// practice session's countdown or a fetch's progress, also shown by the red dot's pie while it
+// stands for the picture; a window clicks pass through shows a frame.
 void apply_drawing_aids(AppState& s);
 // Where the padlock shows for a moment, a paused practice session shows its pause mark.
 void show_pause_mark_or_nothing(AppState& s);

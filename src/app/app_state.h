@@ -36,7 +36,6 @@ struct PracticeSession {
     std::chrono::milliseconds whole{0};  // the shown picture's time
     std::chrono::milliseconds left{0};
     std::chrono::milliseconds ticked_at{0};
-    int marker_shows = -1;  // the thousandths the red dot shows; -1: the plain red dot
     int generation = 0;     // a tick of an earlier session does nothing
     std::vector<Drawn> drawn;
     std::mt19937 random{std::random_device{}()};
@@ -101,14 +100,14 @@ struct AppState {
 
     int brief_line_shows = 0;  // counts the brief line's showings, so that only the last one hides it
 
-    // A picture being fetched from the web, and how far it has come in thousandths (-1: unknown
-    // as yet), as the picture box's bar or the red dot's pie shows it.
+    // A picture being fetched from the web, and how far it has come in thousandths, as the
+    // picture box's bar or the red dot's pie shows it.
     struct WebFetch {
         std::unique_ptr<Download> running;
         int progress = 0;
-        int marker_shows = -1;  // the thousandths the red dot shows; -1: the plain red dot
     };
     WebFetch fetch;
+    int marker_pie = -1;  // the percent of its pie the red dot shows light; -1: the plain red dot
 
     // Timed practice, and what the picture box shows of it.
     PracticeSession practice;

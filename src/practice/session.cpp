@@ -9,7 +9,6 @@
 #include "overlay/click_through.h"
 #include "platform/files.h"
 #include "practice/schedule.h"
-#include "ui/art.h"
 #include "ui/definitions.h"
 #include "ui/names.h"
 #include "ui/texts.h"
@@ -99,12 +98,6 @@ void show_time_left(AppState& s) {
     s.countdown = thousandths;
     s.countdown_ends = p.left <= kEnding;
     apply_drawing_aids(s);
-    // The red dot shows the time while it stands for the picture (a picture being fetched shows
-    // its progress there first); redrawn as a percent goes.
-    if (s.rt.window(MarkerWindow).visible() && !s.fetch.running && thousandths / 10 != p.marker_shows) {
-        p.marker_shows = thousandths / 10;
-        s.rt.window(MarkerWindow).set_background_picture(Picture::from_image(marker_time_left(thousandths)));
-    }
 }
 
 void begin_picture(AppState& s) {
@@ -231,10 +224,6 @@ void stop_session(AppState& s) {
     s.countdown_ends = false;
     apply_drawing_aids(s);
     show_pause_mark_or_nothing(s);
-    if (p.marker_shows != -1) {
-        p.marker_shows = -1;
-        s.rt.window(MarkerWindow).set_background_picture(Picture::from_image(marker_background()));
-    }
 }
 
 // The shown picture's time is over, or the user skipped it: the one at the position now.

@@ -7,7 +7,6 @@
 
 #include "aids/drawing_aids.h"
 #include "platform/files.h"
-#include "ui/art.h"
 #include "ui/names.h"
 #include "ui/texts.h"
 #include "view/brief_line.h"
@@ -32,22 +31,12 @@ int progress_of(uint64_t received, std::optional<uint64_t> total) {
 void show_progress(AppState& s, int thousandths) {
     s.fetch.progress = thousandths;
     apply_drawing_aids(s);
-    // The red dot darkens clockwise while it stands for the picture; redrawn as a percent goes.
-    if (s.rt.window(MarkerWindow).visible() && thousandths / 10 != s.fetch.marker_shows) {
-        s.fetch.marker_shows = thousandths / 10;
-        s.rt.window(MarkerWindow).set_background_picture(Picture::from_image(marker_time_left(1000 - thousandths)));
-    }
 }
 
-// The bar and the pie go; a practice session's countdown takes them back at its next tick.
+// The bar and the pie go back to a practice session's countdown, or away.
 void end_progress(AppState& s) {
     s.fetch.running.reset();
     apply_drawing_aids(s);
-    if (s.fetch.marker_shows != -1) {
-        s.fetch.marker_shows = -1;
-        s.practice.marker_shows = -1;
-        s.rt.window(MarkerWindow).set_background_picture(Picture::from_image(marker_background()));
-    }
 }
 
 std::string failure_text(DownloadEnd end, int status) {
