@@ -91,29 +91,33 @@ HRESULT DropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
     return S_OK;
 }
 
-// Files, else picture data (PNG as browsers give it, or a bitmap), else a web page's texts.
-HRESULT DropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
-    Transfer dropped;
-    std::string dib;
+Transfer transfer_of(IDataObject& data, const PngFromDib& png_from_dib) {
+    Transfer transfer;
     FORMATETC wanted = format_of(CF_HDROP);
     STGMEDIUM medium{};
-    if (data->GetData(&wanted, &medium) == S_OK) {
-        dropped.files = dropped_files(static_cast<HDROP>(medium.hGlobal));
+    if (data.GetData(&wanted, &medium) == S_OK) {
+        transfer.files = dropped_files(static_cast<HDROP>(medium.hGlobal));
         ReleaseStgMedium(&medium);
     }
+    if (!transfer.files.empty()) return transfer;
     const TextFormats& f = text_formats();
-    if (dropped.files.empty()) dropped.png = bytes_of(data, f.png);
-    if (dropped.files.empty() && dropped.png.empty()) dib = bytes_of(data, CF_DIB);
-    if (dropped.files.empty() && dropped.png.empty() && dib.empty()) {
-        dropped.text.uri_list = bytes_of(data, f.uri_list);
-        dropped.text.moz_url = bytes_of(data, f.moz_url);
-        if (dropped.text.moz_url.empty()) dropped.text.moz_url = bytes_of(data, f.url);
-        dropped.text.html = bytes_of(data, f.html);
-        dropped.text.plain = utf8_of_unicode(bytes_of(data, CF_UNICODETEXT));
-    }
-    const bool any = !dropped.empty() || !dib.empty();
-    *effect = any ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    if (any) taken_(std::move(dropped), std::move(dib));
+    transfer.png = bytes_of(&data, f.png);
+    if (transfer.png.empty())
+        if (const std::string dib = bytes_of(&data, CF_DIB); dib.size() > sizeof(BITMAPINFOHEADER))
+            transfer.png = png_from_dib(dib);
+    if (!transfer.png.empty()) return transfer;
+    transfer.text.uri_list = bytes_of(&data, f.uri_list);
+    transfer.text.moz_url = bytes_of(&data, f.moz_url);
+    if (transfer.text.moz_url.empty()) transfer.text.moz_url = bytes_of(&data, f.url);
+    transfer.text.html = bytes_of(&data, f.html);
+    transfer.text.plain = utf8_of_unicode(bytes_of(&data, CF_UNICODETEXT));
+    return transfer;
+}
+
+HRESULT DropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+    Transfer dropped = transfer_of(*data, png_from_dib_);
+    *effect = dropped.empty() ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+    if (!dropped.empty()) taken_(std::move(dropped));
     return S_OK;
 }
 

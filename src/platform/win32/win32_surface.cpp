@@ -382,10 +382,11 @@ void Win32Surface::destroy_window(WindowId id) {
 // Through OLE, which browsers drag their images' addresses with; taken once the drop has ended,
 // as opening may ask with a dialog while the source waits.
 void Win32Surface::take_drops(WindowId id, HWND hwnd) {
-    auto* target = new DropTarget([this, id](Transfer dropped, std::string dib) {
-        if (!dib.empty() && dib.size() > sizeof(BITMAPINFOHEADER)) dropped.png = codec_.png_from_dib(dib);
-        call_later(std::chrono::milliseconds(0), [this, id, dropped = std::move(dropped)] { rt_->user_drop(id, dropped); });
-    });
+    auto* target = new DropTarget(
+        [this, id](Transfer dropped) {
+            call_later(std::chrono::milliseconds(0), [this, id, dropped = std::move(dropped)] { rt_->user_drop(id, dropped); });
+        },
+        png_from_dib());
     RegisterDragDrop(hwnd, target);
     target->Release();  // the registration holds it
 }
@@ -818,67 +819,22 @@ void Win32Surface::call_later(std::chrono::milliseconds delay, std::function<voi
     if (id) later_tasks[id] = std::move(task);
 }
 
-namespace {
-// A clipboard format's bytes as they are held; empty where it is not there.
-std::string clipboard_bytes(UINT format) {
-    std::string bytes;
-    if (HANDLE held = GetClipboardData(format)) {
-        if (const void* data = GlobalLock(held)) {
-            bytes.assign(static_cast<const char*>(data), GlobalSize(held));
-            GlobalUnlock(held);
-        }
-    }
-    return bytes;
-}
-
-// What a browser copies of an image beside its pixels: its address as a URL and as text, and
-// the page's fragment (CF_HTML: UTF-8 behind a header of offsets).
-OfferedText clipboard_offered_text() {
-    static const UINT html_format = RegisterClipboardFormatW(L"HTML Format");
-    static const UINT moz_url_format = RegisterClipboardFormatW(L"text/x-moz-url");
-    static const UINT url_format = RegisterClipboardFormatW(L"UniformResourceLocatorW");
-    OfferedText offered;
-    offered.html = clipboard_bytes(html_format);
-    offered.moz_url = clipboard_bytes(moz_url_format);
-    if (offered.moz_url.empty()) offered.moz_url = clipboard_bytes(url_format);
-    const std::string unicode = clipboard_bytes(CF_UNICODETEXT);
-    offered.plain = narrow(std::wstring_view(reinterpret_cast<const wchar_t*>(unicode.data()),
-                                             wcsnlen(reinterpret_cast<const wchar_t*>(unicode.data()),
-                                                     unicode.size() / sizeof(wchar_t))));
-    return offered;
-}
-}  // namespace
-
 std::unique_ptr<Download> Win32Surface::download(const std::string& url, const DownloadLimits& limits,
                                                  DownloadWatch watch) {
     if (!downloads_) downloads_ = std::make_unique<WinDownloads>(session_window_, kDownloadNews);
     return downloads_->start(url, limits, std::move(watch));
 }
 
-// Copied files; copied picture data as PNG, as it was copied or encoded by WIC from a bitmap;
-// else the texts a web page offers.
 Transfer Win32Surface::clipboard() {
-    Transfer content;
-    if (!OpenClipboard(nullptr)) return content;
-    static const UINT png_format = RegisterClipboardFormatW(L"PNG");  // browsers and X programs
-    if (HANDLE drop = GetClipboardData(CF_HDROP)) {
-        content.files = dropped_files(static_cast<HDROP>(drop));
-    } else if (HANDLE png = GetClipboardData(png_format)) {
-        if (const void* data = GlobalLock(png)) {
-            content.png.assign(static_cast<const char*>(data), GlobalSize(png));
-            GlobalUnlock(png);
-        }
-    } else if (HANDLE dib = GetClipboardData(CF_DIB)) {
-        const void* data = GlobalLock(dib);
-        const size_t size = GlobalSize(dib);
-        if (data && size > sizeof(BITMAPINFOHEADER))
-            content.png = codec_.png_from_dib(std::string_view(static_cast<const char*>(data), size));
-        if (data) GlobalUnlock(dib);
-    } else {
-        content.text = clipboard_offered_text();
-    }
-    CloseClipboard();
+    IDataObject* data = nullptr;
+    if (OleGetClipboard(&data) != S_OK || !data) return {};
+    Transfer content = transfer_of(*data, png_from_dib());
+    data->Release();
     return content;
+}
+
+PngFromDib Win32Surface::png_from_dib() {
+    return [this](std::string_view dib) { return codec_.png_from_dib(dib); };
 }
 
 void Win32Surface::after_painted(WindowId id, std::function<void()> task) {

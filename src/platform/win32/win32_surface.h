@@ -23,6 +23,7 @@
 #include "platform/placement_answers.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
+#include "platform/win32/drop_target.h"
 #include "platform/win32/wic_codec.h"
 #include "platform/win32/win_download.h"
 
@@ -63,6 +64,7 @@ public:
 
 private:
     void take_drops(WindowId id, HWND hwnd);
+    PngFromDib png_from_dib();
     // What a picture box keeps between paints: what it decodes and draws, the size it was
     // drawn at last, and the frames of an animation.
     struct PictureShown {
