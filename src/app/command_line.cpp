@@ -1,17 +1,11 @@
 #include "app/command_line.h"
 
-#include <algorithm>
-
 #include "ui/texts.h"
 
 namespace vellora {
 
 namespace {
 bool is_option(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
-
-bool is_language(std::string_view code) {
-    return std::any_of(languages().begin(), languages().end(), [&](const Language& l) { return l.code == code; });
-}
 
 std::string language_codes() {
     std::string codes;
@@ -28,7 +22,7 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
         if (language_next || (!options_end && arg.starts_with("--lang="))) {
             const std::string code = language_next ? arg : arg.substr(7);
             language_next = false;
-            if (!is_language(code))
+            if (!language_of(code))
                 return {CommandLine::Action::Refuse, {}, "no language " + code + " (one of " + language_codes() + ")"};
             line.language = code;
         } else if (!options_end && arg == "--lang") {

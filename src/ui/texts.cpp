@@ -1,5 +1,6 @@
 #include "ui/texts.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -37,13 +38,15 @@ const std::vector<std::string>& texts_of(size_t language) {
 
 std::span<const Language> languages() { return kLanguages; }
 
+const Language* language_of(std::string_view code) {
+    const auto found = std::find_if(kLanguages.begin(), kLanguages.end(), [&](const Language& l) { return l.code == code; });
+    return found == kLanguages.end() ? nullptr : &*found;
+}
+
 bool choose_language(std::string_view code) {
-    for (size_t i = 0; i < kLanguages.size(); ++i)
-        if (kLanguages[i].code == code) {
-            current = i;
-            return true;
-        }
-    return false;
+    const Language* language = language_of(code);
+    if (language) current = static_cast<size_t>(language - kLanguages.data());
+    return language != nullptr;
 }
 
 const Language& current_language() { return kLanguages[current]; }

@@ -49,6 +49,8 @@ struct Language {
 
 // Every language, Chinese first: what the program shows unless the user chooses another.
 std::span<const Language> languages();
+// The language of the code; nullptr for a code of none.
+const Language* language_of(std::string_view code);
 // Chooses the language by its code; false, changing nothing, for a code of none.
 bool choose_language(std::string_view code);
 const Language& current_language();
