@@ -7,7 +7,6 @@
 
 #include "aids/drawing_aids.h"
 #include "platform/files.h"
-#include "ui/names.h"
 #include "ui/texts.h"
 #include "view/brief_line.h"
 #include "view/incoming.h"
