@@ -219,6 +219,7 @@ TEST(PracticeSession, EndsByTTheMenuClosingAndItsScheduleWithAReview) {
         EXPECT_EQ(t.p.rt.control(ReviewWindow, 用时标签[2]).title(), "0:05");
         const std::string history = t.history();
         EXPECT_NE(history.find("\t30 秒\t3\t1.1\n"), std::string::npos) << history;
+        t.wait(milliseconds(0));  // the history is read behind the review
         EXPECT_NE(t.p.rt.control(ReviewWindow, 回顾总结标签).title().find("今天共 1.1 分钟"), std::string::npos);
         t.p.surface.press_key(ReviewWindow, kKeyEscape);
         EXPECT_FALSE(t.review_open());

@@ -43,6 +43,7 @@ struct PracticeSession {
     int pressed = -1;
     int pressed_left = 0, pressed_top = 0;
     std::vector<std::string> reviewed;  // the thumbnails' pictures, in their order
+    int reviews = 0;                    // reviews opened: the history's totals go to the newest only
 };
 
 struct AppState {
@@ -120,7 +121,10 @@ struct AppState {
     std::vector<Shortcut> global_keys;
     std::vector<std::pair<int, Shortcut>> refused_global_keys;
 
-    bool last_file_unwritten_told = false;  // said once a run on standard error
+    // Said once a run on standard error: a file of the program's could not be written (or read).
+    bool last_file_unwritten_told = false;
+    bool settings_unwritten_told = false;
+    bool history_unwritten_told = false;
 };
 
 // Switches hold 0 or 1 and flip as (value AND 1) XOR 1.

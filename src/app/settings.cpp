@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "platform/files.h"
@@ -32,6 +33,15 @@ bool names(std::string_view line, std::string_view name) {
 std::string default_settings() {
     return default_settings_text() + "\n# The language of the interface: zh (中文) or en (English)\nlanguage = zh\n";
 }
+
+// Once a run: the settings still hold for this run, and a word on why they will not next time.
+void write_settings(AppState& s, const std::string& path, const std::string& settings) {
+    const WriteOutcome outcome = write_file_text(path, settings);
+    if (outcome || s.settings_unwritten_told) return;
+    s.settings_unwritten_told = true;
+    std::fprintf(stderr, "vellora: the settings cannot be saved: %s could not be written: %s\n", path.c_str(),
+                 outcome.why.c_str());
+}
 }  // namespace
 
 std::string read_settings(AppState& s) {
@@ -39,7 +49,7 @@ std::string read_settings(AppState& s) {
     if (path.empty()) return {};
     if (!file_exists(path)) {
         make_folders(s.rt.config_dir());
-        write_file_text(path, default_settings());
+        write_settings(s, path, default_settings());
     }
     return read_file_text(path);
 }
@@ -49,7 +59,7 @@ void save_setting(AppState& s, std::string_view name, std::string_view value) {
     if (path.empty()) return;
     const std::string settings = read_settings(s);
     const std::string changed = with_setting(settings, name, value);
-    if (changed != settings) write_file_text(path, changed);
+    if (changed != settings) write_settings(s, path, changed);
 }
 
 std::vector<SettingLine> setting_lines(std::string_view settings) {

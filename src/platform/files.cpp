@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -75,9 +74,15 @@ std::optional<FileStamp> file_stamp(const std::string& path) {
 
 namespace {
 // Shared with the user: they may delete, rename or overwrite the file while it is open.
+// Files on a disk only: a pipe or a device could keep a read waiting for ever.
 HANDLE open_shared(const std::string& path) {
-    return CreateFileW(native_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE file = CreateFileW(native_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
 }
 bool same_file(const FileStamp& a, const FileStamp& b) { return a.device == b.device && a.file == b.file; }
 }  // namespace
@@ -133,10 +138,19 @@ std::optional<FileStamp> file_stamp(const std::string& path) {
 }
 
 namespace {
+// Regular files only: a pipe or a device named as a file could keep a read waiting for ever, so
+// it is opened without waiting and closed again at once.
 int open_shared(const std::string& path) {
     int fd = -1;
-    do fd = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    do fd = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fd;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
     return fd;
 }
 }  // namespace
@@ -300,6 +314,11 @@ std::string read_file_text(const std::string& path) { return read_file_bytes(pat
 #endif
 
 namespace {
+// Why a file is left as it is rather than written.
+constexpr const char* kLeftAloneLink = "it is a link, left as it is";
+constexpr const char* kLeftAloneNotAFile = "it is not a regular file";
+constexpr const char* kLeftAloneReadOnly = "it is read-only";
+
 // A name beside the target that no other write uses: this process, this write.
 fs::path temporary_beside(const fs::path& target) {
     static std::atomic<unsigned> writes{0};
@@ -339,10 +358,21 @@ WriteOutcome overwrite_in_place(const fs::path& target, const std::string& text)
     CloseHandle(file);
     return ok ? WriteOutcome{true, {}} : failed_with(error);
 }
+
+// Why what stands at the path is not to be replaced or added to; nothing when it may be.
+std::optional<std::string> why_left_alone(const fs::path& target) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return kLeftAloneLink;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kLeftAloneNotAFile;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return kLeftAloneReadOnly;
+    return std::nullopt;
+}
 }  // namespace
 
 WriteOutcome write_file_text(const std::string& path, const std::string& text) {
     const fs::path target = native_path(path);
+    if (const std::optional<std::string> why = why_left_alone(target)) return {false, *why};
     const fs::path temporary = temporary_beside(target);
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -363,6 +393,34 @@ WriteOutcome write_file_text(const std::string& path, const std::string& text) {
     DeleteFileW(temporary.c_str());
     return failed_with(error);
 }
+
+WriteOutcome append_line(const std::string& path, std::string_view line) {
+    const fs::path target = native_path(path);
+    if (const std::optional<std::string> why = why_left_alone(target)) return {false, *why};
+    // Append-only access: every write goes to the file's end, whoever else writes meanwhile.
+    HANDLE file = CreateFileW(target.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return failed_with(GetLastError());
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return {false, kLeftAloneNotAFile};
+    }
+    std::string text;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(size.QuadPart - 1);
+        at.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
+        char last = 0;
+        DWORD got = 0;
+        if (ReadFile(file, &last, 1, &got, &at) && got == 1 && last != '\n') text += '\n';
+    }
+    text.append(line).append(1, '\n');
+    const bool ok = write_all(file, text);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    return ok ? WriteOutcome{true, {}} : failed_with(error);
+}
 #else
 namespace {
 WriteOutcome failed_with(int error) { return {false, std::generic_category().message(error)}; }
@@ -380,8 +438,13 @@ bool write_all(int fd, const std::string& text) {
 }
 
 WriteOutcome overwrite_in_place(const fs::path& target, const std::string& text) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return failed_with(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {false, kLeftAloneNotAFile};
+    }
     const bool ok = write_all(fd, text);
     const int error = errno;
     ::close(fd);
@@ -394,17 +457,41 @@ void flush_folder(const fs::path& folder) {
     ::fsync(fd);
     ::close(fd);
 }
+
+// Why what stands at the path is not to be replaced or added to, nothing when it may be; what
+// stands there, when anything does.
+std::optional<std::string> why_left_alone(const fs::path& target, std::optional<struct stat>& found) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) return std::nullopt;  // nothing there, or the write says why
+    found = info;
+    if (S_ISLNK(info.st_mode)) return kLeftAloneLink;
+    if (!S_ISREG(info.st_mode)) return kLeftAloneNotAFile;
+    // Also for root, who may write anything: an owner who took the write right away meant it.
+    if (!(info.st_mode & S_IWUSR) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return kLeftAloneReadOnly;
+    return std::nullopt;
+}
+
+// The new file takes the old one's owner and mode before any byte is in it: never wider, not
+// for a moment.
+void take_owner_and_mode(int fd, const struct stat& old) {
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)!::fchown(fd, old.st_uid, old.st_gid);
+    ::fchmod(fd, old.st_mode & 07777);
+}
 }  // namespace
 
 WriteOutcome write_file_text(const std::string& path, const std::string& text) {
     const fs::path target = native_path(path);
+    std::optional<struct stat> old;
+    if (const std::optional<std::string> why = why_left_alone(target, old)) return {false, *why};
     const fs::path temporary = temporary_beside(target);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, old ? 0600 : 0666);
     if (fd < 0) {
         // Why no file could be made beside it tells more than the overwrite's answer.
         const int error = errno;
         return overwrite_in_place(target, text) ? WriteOutcome{true, {}} : failed_with(error);
     }
+    if (old) take_owner_and_mode(fd, *old);
     const bool written = write_all(fd, text);
     int error = errno;
     ::close(fd);
@@ -418,7 +505,62 @@ WriteOutcome write_file_text(const std::string& path, const std::string& text) {
     ::unlink(temporary.c_str());
     return failed_with(error);
 }
+
+WriteOutcome append_line(const std::string& path, std::string_view line) {
+    const fs::path target = native_path(path);
+    std::optional<struct stat> old;
+    if (const std::optional<std::string> why = why_left_alone(target, old)) return {false, *why};
+    // O_APPEND: every write goes to the file's end, whoever else writes meanwhile.
+    const int fd = ::open(target.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) return errno == ELOOP ? WriteOutcome{false, kLeftAloneLink} : failed_with(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {false, kLeftAloneNotAFile};
+    }
+    std::string text;
+    char last = 0;
+    if (info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n') text += '\n';
+    text.append(line).append(1, '\n');
+    const bool ok = write_all(fd, text);
+    const int error = errno;
+    ::close(fd);
+    return ok ? WriteOutcome{true, {}} : failed_with(error);
+}
 #endif
+
+bool read_lines_backwards(const std::string& path, const std::function<bool(std::string_view)>& take, size_t longest) {
+    const OpenFile file(path);
+    const std::optional<FileStamp> stamp = file.stamp();
+    if (!stamp) return false;
+    constexpr size_t kBlock = size_t{1} << 16;
+    std::vector<char> block(kBlock);
+    std::string later;      // the end of the line whose start lies further back
+    bool too_long = false;  // that line is longer than longest: it is skipped
+    for (uint64_t at = stamp->size; at > 0;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, at));
+        at -= n;
+        if (file.read_at(at, block.data(), n) != n) return true;  // cut short meanwhile: what was read stands
+        size_t end = n;
+        for (size_t i = n; i-- > 0;) {
+            if (block[i] != '\n') continue;
+            if (!too_long) {
+                later.insert(0, block.data() + i + 1, end - i - 1);
+                if (later.size() <= longest && !take(later)) return true;
+            }
+            later.clear();
+            too_long = false;
+            end = i;
+        }
+        too_long = too_long || end + later.size() > longest;
+        if (too_long)
+            later.clear();
+        else
+            later.insert(0, block.data(), end);
+    }
+    if (!too_long) take(later);
+    return true;
+}
 
 namespace {
 bool process_runs(unsigned long process) {
@@ -510,12 +652,37 @@ std::string user_config_dir() { return xdg_folder("XDG_CONFIG_HOME", ".config");
 std::string user_cache_dir() { return xdg_folder("XDG_CACHE_HOME", ".cache"); }
 #endif
 
+#ifdef _WIN32
 bool write_new_file(const std::string& path, std::string_view bytes) {
-    std::ofstream out(native_path(path), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
+    HANDLE file = CreateFileW(native_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, size_t{1} << 30));
+        ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) && written > 0;
+        done += written;
+    }
+    CloseHandle(file);
+    if (!ok) DeleteFileW(native_path(path).c_str());
+    return ok;
 }
+#else
+bool write_new_file(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(native_path(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) ::unlink(native_path(path).c_str());
+    return ok;
+}
+#endif
 
 bool remove_file(const std::string& path) {
     std::error_code ec;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,12 +74,25 @@ std::string read_file_text(const std::string& path);
 // it, the folder flushed after: after any crash or power loss the file holds the old text or the
 // new one, whole, also with two copies of the program writing at once. Where no file can be made
 // beside it (a read-only folder holding a writable file) the file is overwritten in place.
+// The file keeps its mode (and, where the system allows, its owner). Only a regular file is
+// replaced: a link, a folder, a pipe or a device is left as it is, and so is a file its owner
+// made read-only or the user may not write.
 struct WriteOutcome {
     bool written = false;
-    std::string why;  // the system's reason when not written
+    std::string why;  // the reason when not written
     explicit operator bool() const { return written; }
 };
 WriteOutcome write_file_text(const std::string& path, const std::string& text);
+// Adds the line and its line end at the file's end, made when missing, after a line end of its
+// own where the file's last line has none; the rest of the file is neither read nor written.
+// The same files are left alone as by write_file_text.
+WriteOutcome append_line(const std::string& path, std::string_view line);
+// The regular file's lines from its last back to its first, each without its line end, a
+// block at a time: take returns false to stop. A line longer than `longest` is skipped, so what
+// is held stays within a block and one line whatever the file's size. False when the file is
+// not a regular file that can be read.
+bool read_lines_backwards(const std::string& path, const std::function<bool(std::string_view)>& take,
+                          size_t longest = 4096);
 
 // Removes what writes of the file at path left beside it when their process was killed
 // mid-write (path.<process>.<n>.new), where that process no longer runs.
@@ -96,7 +110,8 @@ std::string user_config_dir();
 // The user's folder for files the program can make again: $XDG_CACHE_HOME/vellora
 // (~/.cache/vellora) on Linux, %LOCALAPPDATA%\Vellora on Windows; empty when none is named.
 std::string user_cache_dir();
-// Writes bytes to a file of their own; false when the file could not be written whole.
+// Writes bytes to a new file of their own, never through a link or over a file there already;
+// false when the file could not be written whole.
 bool write_new_file(const std::string& path, std::string_view bytes);
 bool remove_file(const std::string& path);
 

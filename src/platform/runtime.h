@@ -272,6 +272,10 @@ public:
     void hold_in_place(WindowId id, bool held);
     // Runs task once, after the delay, from the event loop.
     void after(std::chrono::milliseconds delay, std::function<void()> task) { surface_.call_later(delay, std::move(task)); }
+    // Runs work off the event loop's thread (reading a file that may be large), then done on it.
+    void in_background(std::function<void()> work, std::function<void()> done) {
+        surface_.in_background(std::move(work), std::move(done));
+    }
     // The clock after() runs on.
     std::chrono::milliseconds now() const { return surface_.now(); }
     // A handler is wired to the event on the window itself.

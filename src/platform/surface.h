@@ -62,6 +62,9 @@ public:
     // paints): work the user need not wait for before seeing the picture.
     virtual void after_painted(WindowId id, std::function<void()> task) = 0;
     virtual void call_later(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+    // Runs work on a thread of its own, behind the user interface, then done on the event loop's
+    // thread: work must touch nothing the program's handlers use meanwhile.
+    virtual void in_background(std::function<void()> work, std::function<void()> done) = 0;
     // The clock call_later's delays run on: steady, from any start.
     virtual std::chrono::milliseconds now() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(

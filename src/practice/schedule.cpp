@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/files.h"
+
 namespace vellora {
 
 namespace {
@@ -80,18 +82,27 @@ std::string history_line(const std::tm& ended, std::string_view schedule, int pi
     return std::string(when) + "\t" + std::string(schedule) + "\t" + std::to_string(pictures) + "\t" + minutes;
 }
 
-PracticeTotals practice_totals(std::string_view history, const std::tm& now) {
+bool add_to_totals(PracticeTotals& totals, std::string_view line, const std::tm& now) {
     const long long today = day_of(now);
     // 1970-01-01 was a Thursday: a week begins on the Monday before.
     const long long monday = today - (today + 3) % 7;
+    const auto read = read_line(std::string(line));
+    if (!read || read->first > today) return true;
+    if (read->first == today) totals.today_minutes += read->second;
+    if (read->first >= monday) totals.week_minutes += read->second;
+    return read->first >= monday;
+}
+
+PracticeTotals practice_totals(std::string_view history, const std::tm& now) {
     PracticeTotals totals;
     std::istringstream lines{std::string(history)};
-    for (std::string line; std::getline(lines, line);) {
-        const auto read = read_line(line);
-        if (!read || read->first > today) continue;
-        if (read->first == today) totals.today_minutes += read->second;
-        if (read->first >= monday) totals.week_minutes += read->second;
-    }
+    for (std::string line; std::getline(lines, line);) add_to_totals(totals, line, now);
+    return totals;
+}
+
+PracticeTotals practice_totals_of_file(const std::string& path, const std::tm& now) {
+    PracticeTotals totals;
+    read_lines_backwards(path, [&](std::string_view line) { return add_to_totals(totals, line, now); });
     return totals;
 }
 

@@ -48,6 +48,11 @@ struct PracticeTotals {
     double week_minutes = 0;
 };
 PracticeTotals practice_totals(std::string_view history, const std::tm& now);
+// Adds one line of the history to the totals; false when it was written before the week began.
+bool add_to_totals(PracticeTotals& totals, std::string_view line, const std::tm& now);
+// The totals by the history file's newest lines back to the first one written before the week
+// began: lines are added at the end, so the rest of the file is older still and is not read.
+PracticeTotals practice_totals_of_file(const std::string& path, const std::tm& now);
 
 // "m:ss" for a time drawn.
 std::string minutes_and_seconds(std::chrono::milliseconds time);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 #include "aids/drawing_aids.h"
 #include "input/key_codes.h"
@@ -142,14 +143,18 @@ std::string history_path(const AppState& s) {
     return s.rt.config_dir().empty() ? std::string() : s.rt.config_dir() + kPathSeparator + kHistoryName;
 }
 
-// The session's line, after those of the sessions before.
+// The session's line, after those of the sessions before; the file is not read for it.
 void add_to_history(AppState& s) {
     const PracticeSession& p = s.practice;
     const std::string path = history_path(s);
     if (p.drawn.empty() || path.empty()) return;
     make_folders(s.rt.config_dir());
     const std::string line = history_line(local_time_now(), schedule_of(p).history_name, static_cast<int>(p.drawn.size()), time_drawn(p));
-    write_file_text(path, read_file_text(path) + line + "\n");
+    const WriteOutcome outcome = append_line(path, line);
+    if (outcome || s.history_unwritten_told) return;
+    s.history_unwritten_told = true;
+    std::fprintf(stderr, "vellora: the practice history cannot be kept: %s could not be written: %s\n", path.c_str(),
+                 outcome.why.c_str());
 }
 
 // Minutes to a tenth, without a tenth when it is 0: "12", "1.5".
@@ -176,6 +181,22 @@ void fit_thumbnail(ControlProps& thumbnail, const Bounds& cell, int width, int h
     thumbnail.set_height(h);
 }
 
+// The day's and the week's minutes join the summary once the history has been read, behind the
+// window: a long history keeps nobody waiting. A review closed or opened anew meanwhile is left
+// as it is.
+void show_totals_when_read(AppState& s, const std::string& summary) {
+    auto totals = std::make_shared<PracticeTotals>();
+    const int review = ++s.practice.reviews;
+    s.rt.in_background([totals, path = history_path(s), now = local_time_now()] {
+        if (!path.empty()) *totals = practice_totals_of_file(path, now);
+    }, [&s, totals, review, summary] {
+        if (review != s.practice.reviews || !s.rt.exists(ReviewWindow)) return;
+        s.rt.control(ReviewWindow, 回顾总结标签)
+            .set_title(summary + text_with(Text::ReviewTotals, {minutes_text(totals->today_minutes),
+                                                                minutes_text(totals->week_minutes)}));
+    });
+}
+
 void open_review(AppState& s) {
     PracticeSession& p = s.practice;
     if (p.drawn.empty()) return;
@@ -197,12 +218,11 @@ void open_review(AppState& s) {
         time.set_title(minutes_and_seconds(d.time));
         time.set_visible(1);
     }
-    const PracticeTotals totals = practice_totals(read_file_text(history_path(s)), local_time_now());
     std::string summary = text_with(Text::ReviewSummary, {text(schedule_of(p).shown), std::to_string(p.drawn.size()),
                                                           minutes_text(static_cast<double>(time_drawn(p).count()) / 60000.0)});
     if (shown < p.drawn.size()) summary += text_with(Text::ReviewLastShown, {std::to_string(shown)});
-    summary += text_with(Text::ReviewTotals, {minutes_text(totals.today_minutes), minutes_text(totals.week_minutes)});
     s.rt.control(ReviewWindow, 回顾总结标签).set_title(summary);
+    show_totals_when_read(s, summary);
     const int rows = static_cast<int>((shown + kReviewColumns - 1) / kReviewColumns);
     WindowProps review = s.rt.window(ReviewWindow);
     review.set_height(review_height(rows));

@@ -95,6 +95,11 @@ public:
     void set_pointer(int x, int y) { pointer_ = {x, y}; }
     // Held until run_timers(), which runs those due within the time given, oldest first.
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
+    // At once, on the test's thread, so that a test sees the work's end as it sees a timer's.
+    void in_background(std::function<void()> work, std::function<void()> done) override {
+        work();
+        call_later(std::chrono::milliseconds(0), std::move(done));
+    }
     void run_timers(std::chrono::milliseconds elapsed);
     std::chrono::milliseconds now() const override { return clock_; }
     void set_clipboard(Transfer content) { clipboard_ = std::move(content); }

@@ -26,7 +26,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include "pipeline/background.h"
 #include "platform/qt/picture_view.h"
 #include "platform/qt/qt_codec.h"
 #include "platform/qt/text_fit.h"
@@ -577,6 +579,14 @@ std::optional<std::string> QtSurface::run_open_dialog(const ControlDef& dialog,
 
 void QtSurface::call_later(std::chrono::milliseconds delay, std::function<void()> task) {
     QTimer::singleShot(delay, std::move(task));
+}
+
+void QtSurface::in_background(std::function<void()> work, std::function<void()> done) {
+    std::thread([work = std::move(work), done = std::move(done)]() mutable {
+        give_way_to_the_ui();
+        work();
+        QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection);
+    }).detach();
 }
 
 void QtSurface::copy_text(const std::string& text) { QGuiApplication::clipboard()->setText(qstr(text)); }

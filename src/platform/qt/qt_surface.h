@@ -52,6 +52,7 @@ public:
     std::unique_ptr<Download> download(const std::string& url, const DownloadLimits& limits,
                                        DownloadWatch watch) override;
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
+    void in_background(std::function<void()> work, std::function<void()> done) override;
     std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) override;
     void copy_text(const std::string& text) override;
     std::pair<int, int> pointer() const override;

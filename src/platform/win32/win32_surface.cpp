@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <thread>
 
+#include "pipeline/background.h"
 #include "pipeline/picture_aids.h"
 #include "pipeline/picture_levels.h"
 #include "pipeline/stretch.h"
@@ -36,6 +38,7 @@ constexpr int kGroupFrameOffset = 6;     // the etched frame starts this far bel
 constexpr UINT kSessionEnds = WM_APP + 1;
 constexpr UINT kPictureDecoded = WM_APP + 2;
 constexpr UINT kDownloadNews = WM_APP + 3;
+constexpr UINT kBackgroundDone = WM_APP + 4;
 // How long the console's handler gives the user-interface thread to end the process.
 constexpr DWORD kSessionEndWaitMs = 5000;
 
@@ -819,6 +822,28 @@ void Win32Surface::call_later(std::chrono::milliseconds delay, std::function<voi
     if (id) later_tasks[id] = std::move(task);
 }
 
+// The work's end is handed to this thread through the message-only window.
+void Win32Surface::in_background(std::function<void()> work, std::function<void()> done) {
+    std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+        give_way_to_the_ui();
+        work();
+        {
+            std::lock_guard lock(background_mutex_);
+            background_done_.push_back(std::move(done));
+        }
+        PostMessageW(session_window_, kBackgroundDone, 0, 0);
+    }).detach();
+}
+
+void Win32Surface::take_background_done() {
+    std::vector<std::function<void()>> done;
+    {
+        std::lock_guard lock(background_mutex_);
+        done.swap(background_done_);
+    }
+    for (auto& task : done) task();
+}
+
 std::unique_ptr<Download> Win32Surface::download(const std::string& url, const DownloadLimits& limits,
                                                  DownloadWatch watch) {
     if (!downloads_) downloads_ = std::make_unique<WinDownloads>(session_window_, kDownloadNews);
@@ -936,6 +961,10 @@ LRESULT CALLBACK Win32Surface::window_proc(HWND hwnd, UINT message, WPARAM w, LP
     auto* self = reinterpret_cast<Win32Surface*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self && self->rt_ && hwnd == self->session_window_ && message == kSessionEnds)
         self->rt_->end_session();
+    if (self && self->rt_ && hwnd == self->session_window_ && message == kBackgroundDone) {
+        self->take_background_done();
+        return 0;
+    }
     if (self && self->rt_ && hwnd == self->session_window_ && message == kDownloadNews) {
         if (self->downloads_) self->downloads_->deliver(w);
         return 0;

@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ public:
     std::unique_ptr<Download> download(const std::string& url, const DownloadLimits& limits,
                                        DownloadWatch watch) override;
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
+    void in_background(std::function<void()> work, std::function<void()> done) override;
     std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) override;
     void copy_text(const std::string& text) override;
     std::pair<int, int> pointer() const override;
@@ -64,6 +66,8 @@ public:
 
 private:
     void take_drops(WindowId id, HWND hwnd);
+    // Runs what background work handed back: its ends, on this thread.
+    void take_background_done();
     PngFromDib png_from_dib();
     // What a picture box keeps between paints: what it decodes and draws, the size it was
     // drawn at last, and the frames of an animation.
@@ -122,6 +126,8 @@ private:
     bool snapshotting_ = false;  // a snapshot takes the picture without the aids
     HWND session_window_ = nullptr;  // takes the console's request to end, on this thread
     std::unique_ptr<WinDownloads> downloads_;  // made for the first download; tells through the window above
+    std::mutex background_mutex_;
+    std::vector<std::function<void()>> background_done_;  // ends of background work, for this thread
     size_t hot_keys_ = 0;            // registered on session_window_, by their indexes
 };
 
