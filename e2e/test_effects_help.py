@@ -1,7 +1,9 @@
 """Mirroring through the effects window, and the help window's layouts, on the real display."""
 
 import os
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -147,6 +149,29 @@ class OpenDialog(DesktopTestCase):
                 answer_yes()
                 self.desktop.key("Tab")
         self.assertEqual(sorted(os.walk(folder)), before)
+
+    def test_the_folders_visited_stay_in_the_programs_own_folder(self):
+        home = tempfile.mkdtemp(prefix="vellora-home-")
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        config = os.path.join(home, "config")
+        os.makedirs(os.path.join(self.pictures, "private-client-work"))
+        private = self.picture(os.path.join("private-client-work", "ref.jpg"), 120, 80)
+        first = self.picture("first.png", 300, 200)
+        app = self.launch(last_path=first, env={"HOME": home, "XDG_CONFIG_HOME": config})
+        window = app.picture_window()
+        self.open_dialog_from_the_menu(window)
+        self.desktop.key("ctrl+a")
+        self.desktop.xdotool("type", "--delay", 20, private)
+        self.desktop.key("Return")
+        wait_until(lambda: not self.desktop.find(r"^打开图片$"), what="the dialog closed")
+        own = os.path.join(config, "vellora", "QtProject.conf")
+        wait_until(lambda: os.path.exists(own), what="the dialog's folders kept in the program's folder")
+        def names_it(path):
+            with open(path, "rb") as f:
+                return b"private-client-work" in f.read()
+        elsewhere = [path for where, _, names in os.walk(home) for path in (os.path.join(where, n) for n in names)
+                     if not path.startswith(os.path.join(config, "vellora") + os.sep) and names_it(path)]
+        self.assertEqual(elsewhere, [], "a file outside the program's folder names the private folder")
 
 if __name__ == "__main__":
     unittest.main()

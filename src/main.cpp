@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QScreen>
+#include <QSettings>
 
 #include <cstdio>
 #include <filesystem>
@@ -49,6 +50,16 @@ double text_scale(double user_scale) {
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
     return std::max(1.0, dpi / kBaseDpi) * user_scale;
 }
+// What Qt keeps for the program (the open dialog's folders visited and its history) stays in
+// the program's own folder, not in a file every Qt program shares: a private folder's name is
+// the user's and this program's business alone. With no folder of its own, Qt keeps nothing.
+void keep_qt_settings_in(const std::string& config_dir) {
+    const QString folder = config_dir.empty() ? QStringLiteral("/nonexistent/vellora")
+                                              : QFile::decodeName(QByteArray::fromStdString(config_dir));
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, folder);
+}
+
 // The folder the program file is in, as the file system's bytes (a folder name need not be
 // valid UTF-8); the folder of the name it was started by where the system does not tell.
 std::string program_folder(const char* started_as) {
@@ -102,6 +113,7 @@ int main(int argc, char** argv) {
     vellora::Runtime runtime(surface, codec);
     runtime.set_program_dir(program_folder(argv[0]));
     runtime.set_config_dir(vellora::user_config_dir());
+    keep_qt_settings_in(runtime.config_dir());
     runtime.set_cache_dir(vellora::user_cache_dir());
     static vellora::AppState state(runtime);
     if (!line.path.empty()) state.path_to_open = std::filesystem::absolute(line.path).native();
