@@ -82,15 +82,21 @@ class WinePrefixCase(DesktopTestCase):
 
     @classmethod
     def set_registry(cls, value):
-        """`wine reg add`; a prefix still settling after wineboot now and then refuses the first
-        try, so it is tried again once Wine's server is idle."""
+        """`wine reg add`, tried again as run_settled tries."""
+        cls.run_settled(["wine", "reg", "add", *value, "/f"])
+
+    @classmethod
+    def run_settled(cls, argv):
+        """A Wine command that changes the registry; a prefix still settling (after wineboot, or
+        on a loaded machine while another program's registry writes are flushed) now and then
+        refuses one, so it is tried again once Wine's server is idle. The command must be one
+        that can run twice."""
         for _ in range(3):
-            done = subprocess.run(["wine", "reg", "add", *value, "/f"], env=cls.wine_env, timeout=120,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            done = subprocess.run(argv, env=cls.wine_env, timeout=120, capture_output=True)
             if done.returncode == 0:
-                return
+                return done
             subprocess.run(["wineserver", "-w"], env=cls.wine_env, timeout=120)
-        raise RuntimeError(f"wine reg add {value[0]} failed three times")
+        raise RuntimeError(f"{' '.join(argv)} failed three times: {done.stdout[-500:]!r} {done.stderr[-500:]!r}")
 
     @classmethod
     def tearDownClass(cls):
@@ -368,13 +374,11 @@ class WindowsBuild(WinePrefixCase):
             return subprocess.run(["wine", "reg", "query", key + subkey], env=self.wine_env,
                                   capture_output=True, text=True, timeout=120)
 
-        subprocess.run(["wine", "cmd", "/c", windows_path(os.path.join(folder, "open-with-vellora.cmd"))],
-                       env=self.wine_env, check=True, capture_output=True, timeout=120)
+        self.run_settled(["wine", "cmd", "/c", windows_path(os.path.join(folder, "open-with-vellora.cmd"))])
         command = query(r"\shell\open\command").stdout
         self.assertIn(windows_path(os.path.join(folder, "vellora.exe")) + '" "%1"', command)
         self.assertIn(".jpg", query(r"\SupportedTypes").stdout)
-        subprocess.run(["wine", "cmd", "/c", windows_path(os.path.join(folder, "open-with-vellora.cmd")),
-                        "remove"], env=self.wine_env, check=True, capture_output=True, timeout=120)
+        self.run_settled(["wine", "cmd", "/c", windows_path(os.path.join(folder, "open-with-vellora.cmd")), "remove"])
         self.assertNotEqual(query("").returncode, 0)
 
     def test_the_end_of_the_session_remembers_the_picture_and_ends_with_code_0(self):

@@ -4,7 +4,10 @@ rem administrator rights). Run it from the folder that holds vellora.exe; run it
 rem to take the offer back.
 setlocal
 set key=HKCU\Software\Classes\Applications\vellora.exe
+rem Taking back what is not offered succeeds: nothing is left to take back.
 if /i "%~1"=="remove" (
+  reg query "%key%" >nul 2>&1
+  if errorlevel 1 exit /b 0
   reg delete "%key%" /f
   exit /b
 )
