@@ -182,7 +182,7 @@ TEST(Paste, PictureDataIsKeptAsAPngAndShown) {
 TEST(Paste, OnlyTheNewestPastedPicturesAreKept) {
     Pasting t;
     fs::create_directories(t.pasted_folder());
-    for (int i = 0; i < 60; ++i) make_junk(t.pasted("pasted-2000" + std::to_string(1000 + i) + ".png"), 600);
+    for (int i = 0; i < 60; ++i) make_junk(t.pasted("pasted-20000101-000000-" + std::to_string(100 + i) + ".png"), 600);
     make_junk(t.pasted("keep-me.txt"), 10);
     TempDir source;
     t.p.surface.set_clipboard({.png = read_file(make_png(source.file("copied.png"), 30, 20))});
@@ -192,8 +192,52 @@ TEST(Paste, OnlyTheNewestPastedPicturesAreKept) {
         if (entry.path().filename().string().rfind("pasted-", 0) == 0) ++pasted;
     EXPECT_EQ(pasted, kPastedKept);
     EXPECT_TRUE(fs::exists(t.p.s.current_path));
-    EXPECT_FALSE(fs::exists(as_path(t.pasted("pasted-20001000.png"))));  // the oldest went
+    EXPECT_FALSE(fs::exists(as_path(t.pasted("pasted-20000101-000000-100.png"))));  // the oldest went
     EXPECT_TRUE(fs::exists(as_path(t.pasted("keep-me.txt"))));
+}
+
+TEST(Paste, ThePruningTakesOnlyRegularFilesNamedAsTheCacheNamesThem) {
+    enum class Kind { File, Link, Folder };
+    struct Case {
+        std::string name;
+        Kind kind;
+    };
+    // Each sorts before every picture pasted, so a pruning that took it would take it first.
+    const Case cases[] = {
+        {"pasted-0000-by-hand.jpg", Kind::File},
+        {"pasted-2000010-000000-000.png", Kind::File},  // a digit short
+        {"pasted-20000101-000000-000x.png", Kind::File},
+#ifndef _WIN32
+        {"pasted-0001-link.jpg", Kind::Link},
+        {"pasted-20000101-000000-001-link.jpg", Kind::Link},
+#endif
+        {"pasted-x", Kind::Folder},
+        {"pasted-20000101-000000-002", Kind::Folder},
+    };
+    Pasting t;
+    fs::create_directories(t.pasted_folder());
+    for (const Case& c : cases) {
+        if (c.kind == Kind::File) make_junk(t.pasted(c.name), 100);
+        if (c.kind == Kind::Link) fs::create_symlink(as_path(t.g.b), as_path(t.pasted(c.name)));
+        if (c.kind == Kind::Folder) fs::create_directory(as_path(t.pasted(c.name)));
+    }
+    TempDir source;
+    t.p.surface.set_clipboard({.png = read_file(make_png(source.file("copied.png"), 30, 20))});
+    std::vector<std::string> pasted;
+    for (size_t i = 0; i < kPastedKept + 1; ++i) {
+        t.p.surface.press_key(PictureWindow, kKeyV, kCtrl);
+        pasted.push_back(t.p.s.current_path);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::file_status left = fs::symlink_status(as_path(t.pasted(c.name)));
+        EXPECT_EQ(left.type(), c.kind == Kind::File   ? fs::file_type::regular
+                               : c.kind == Kind::Link ? fs::file_type::symlink
+                                                      : fs::file_type::directory);
+    }
+    EXPECT_TRUE(fs::exists(as_path(t.g.b))) << "a link's picture";
+    EXPECT_FALSE(fs::exists(as_path(pasted.front()))) << "the oldest paste went";
+    for (size_t i = 1; i < pasted.size(); ++i) EXPECT_TRUE(fs::exists(as_path(pasted[i]))) << pasted[i];
 }
 
 TEST(Paste, EmptyClipboardChangesNothing) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "overlay/click_through.h"
 #include "platform/files.h"
@@ -48,21 +49,52 @@ bool open_dropped_on_marker(AppState& s, const std::vector<std::string>& paths) 
 
 namespace {
 constexpr std::string_view kPastedPrefix = "pasted-";
+// The time a kept picture's name gives after the prefix, # for a digit.
+constexpr std::string_view kPastedStamp = "########-######-###";
 
-// Named by the time it was kept (UTC, to the millisecond), so that names sort oldest first, then
-// by the ending given.
-std::string unused_pasted_path(const std::string& folder, const std::string& ending) {
+// "pasted-", the time (UTC, to the millisecond) and the ending.
+std::string pasted_name(std::chrono::system_clock::time_point at, const std::string& ending) {
     using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    const long long millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    const std::time_t seconds = system_clock::to_time_t(at);
+    const long long millis = duration_cast<milliseconds>(at.time_since_epoch()).count() % 1000;
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&seconds));
     char name[64];
     std::snprintf(name, sizeof name, "%s%s-%03lld", kPastedPrefix.data(), stamp, millis);
-    std::string path = folder + kPathSeparator + name + ending;
-    for (int n = 2; file_exists(path); ++n) path = folder + kPathSeparator + name + "-" + std::to_string(n) + ending;
+    return name + ending;
+}
+
+// Named by the time it was kept, a millisecond later while that name is taken, so that names
+// sort oldest first.
+std::string unused_pasted_path(const std::string& folder, const std::string& ending) {
+    auto at = std::chrono::system_clock::now();
+    std::string path = folder + kPathSeparator + pasted_name(at, ending);
+    while (file_exists(path)) {
+        at += std::chrono::milliseconds(1);
+        path = folder + kPathSeparator + pasted_name(at, ending);
+    }
     return path;
+}
+
+// A name the cache folder gives what it keeps: the prefix, the time, then nothing, or the
+// ending's dot or dash. Names made by hand are the user's.
+bool is_pasted_name(std::string_view name) {
+    if (!name.starts_with(kPastedPrefix)) return false;
+    name.remove_prefix(kPastedPrefix.size());
+    if (name.size() < kPastedStamp.size()) return false;
+    for (size_t i = 0; i < kPastedStamp.size(); ++i) {
+        const bool digit = name[i] >= '0' && name[i] <= '9';
+        if (kPastedStamp[i] == '#' ? !digit : name[i] != kPastedStamp[i]) return false;
+    }
+    const std::string_view ending = name.substr(kPastedStamp.size());
+    return ending.empty() || ending.front() == '.' || ending.front() == '-';
+}
+
+// A regular file itself: a link is never followed, whatever it leads to.
+bool is_plain_file(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(std::filesystem::path(std::u8string(path.begin(), path.end())), ec).type() ==
+           std::filesystem::file_type::regular;
 }
 
 std::string paste_folder(const AppState& s) {
@@ -82,7 +114,7 @@ void keep_newest_pasted(AppState& s) {
     FileSearch search;
     std::vector<std::string> pasted;  // oldest first: the search gives names in order
     for (std::string name = search.find_first(folder + kPathSeparator + "*.*"); !name.empty(); name = search.find_next())
-        if (name.starts_with(kPastedPrefix)) pasted.push_back(name);
+        if (is_pasted_name(name) && is_plain_file(folder + kPathSeparator + name)) pasted.push_back(name);
     for (size_t i = 0; i + kPastedKept < pasted.size(); ++i) remove_file(folder + kPathSeparator + pasted[i]);
 }
 

@@ -27,7 +27,8 @@ void paste_picture(AppState& s);
 // Keeps the bytes in the cache folder under a new name, made of the time and then ending; the
 // file's path, empty when it could not be written.
 std::string keep_in_paste_cache(AppState& s, std::string_view bytes, const std::string& ending);
-// Removes the oldest pictures kept, beyond the newest kPastedKept.
+// Removes the oldest pictures kept, beyond the newest kPastedKept: regular files named as the
+// cache folder names them. A link, a folder or a file named otherwise is never removed.
 void keep_newest_pasted(AppState& s);
 
 // How many pasted pictures the cache folder keeps.
