@@ -426,7 +426,7 @@ namespace {
 WriteOutcome failed_with(int error) { return {false, std::generic_category().message(error)}; }
 
 // False with errno telling why; a disk that takes no more bytes is full.
-bool write_all(int fd, const std::string& text) {
+bool write_whole(int fd, const std::string& text) {
     for (size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -434,8 +434,10 @@ bool write_all(int fd, const std::string& text) {
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
-    return ::fsync(fd) == 0;
+    return true;
 }
+
+bool write_all(int fd, const std::string& text) { return write_whole(fd, text) && ::fsync(fd) == 0; }
 
 WriteOutcome overwrite_in_place(const fs::path& target, const std::string& text) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -522,7 +524,11 @@ WriteOutcome append_line(const std::string& path, std::string_view line) {
     char last = 0;
     if (info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n') text += '\n';
     text.append(line).append(1, '\n');
-    const bool ok = write_all(fd, text);
+    // Only the bytes added go to the disk now: a whole fsync would wait also for what others
+    // left unwritten of a file that may be large.
+    const bool ok = write_whole(fd, text) &&
+                    ::sync_file_range(fd, info.st_size, static_cast<off_t>(text.size()),
+                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0;
     const int error = errno;
     ::close(fd);
     return ok ? WriteOutcome{true, {}} : failed_with(error);
