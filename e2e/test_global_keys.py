@@ -1,7 +1,8 @@
 """Global shortcuts on the real program: Ctrl+Alt+C typed while a window of the tests has the
 keyboard switches click-through on and off (a real click reaches the window beneath, then no
-more), the click-through frame shows, and a shortcut another program holds is left to it and
-told of."""
+more), the click-through frame shows, a shortcut another program holds is left to it and told
+of, one the keyboard has no key for is told of as such, and over a compositor a shortcut typed
+in another program steps the opacity right after the picture had the keyboard."""
 
 import os
 import subprocess
@@ -19,8 +20,12 @@ CONTROL_MOD1 = 4 | 8  # X's ControlMask | Mod1Mask
 class GlobalKeys(DesktopTestCase):
     compositor = False
 
-    def start(self, **kw):
+    def start(self, settings=None, **kw):
         config = tempfile.mkdtemp(prefix="config-", dir=self.pictures)
+        if settings is not None:
+            os.makedirs(os.path.join(config, "vellora"))
+            with open(os.path.join(config, "vellora", "settings.ini"), "w") as f:
+                f.write(settings)
         app = self.launch(last_path=self.picture("global.png", 400, 300, draw="xc:gray60"),
                           env={"XDG_CONFIG_HOME": config}, **kw)
         window = app.picture_window()
@@ -99,6 +104,60 @@ class GlobalKeys(DesktopTestCase):
         said.seek(0)
         self.assertIn("global shortcuts another program holds, left to it: Ctrl+Alt+H (hide_picture)",
                       said.read())
+
+    def test_a_shortcut_this_keyboard_has_no_key_for_is_told_of_as_such(self):
+        keymap = self.desktop.run(["xmodmap", "-pke"]).stdout
+        self.assertNotRegex(keymap, r"\bF2[34]\b", "Xvfb's keyboard map gives no F23 or F24")
+        said = tempfile.TemporaryFile(mode="w+")
+        self.addCleanup(said.close)
+        self.start(settings="next_picture = Ctrl+Alt+F23\nprevious_picture = F24\n", stderr=said)
+        said.seek(0)
+        told = said.read()
+        self.assertIn("vellora: global shortcuts this keyboard has no key for: Ctrl+Alt+F23 (next_picture), "
+                      "F24 (previous_picture)\n", told)
+        self.assertNotIn("another program holds", told)
+
+
+class GlobalKeysOverACompositor(DesktopTestCase):
+    """Over picom, which shows the opacity: a shortcut typed in another program does its action
+    even when the picture had the keyboard a moment before, whatever the toolkit has yet to tell
+    of the focus."""
+
+    compositor = True
+
+    def test_opacity_steps_from_another_program_after_click_through_went_on_and_off(self):
+        logger = self.logger("beneath", 0, 0, 700, 600)
+        config = tempfile.mkdtemp(prefix="config-", dir=self.pictures)
+        app = self.launch(last_path=self.picture("composited.png", 400, 300, draw="xc:gray60"),
+                          env={"XDG_CONFIG_HOME": config})
+        window = app.picture_window()
+        self.assertGeometry(window, (50, 50, 400, 300))
+        self.assertEqual(self.desktop.opacity(window), 0xFFFFFFFF)
+
+        self.desktop.xdotool("windowactivate", "--sync", str(logger.window))
+        self.desktop.key("ctrl+alt+c")
+        app.marker()  # shown once the picture passes clicks
+        self.desktop.click(200, 200)
+        wait_until(lambda: (200, 200) in logger.poll(), what="the click on the picture reaching the window beneath")
+        wait_until(lambda: self.desktop.active_window() == logger.window, what="the window beneath active")
+
+        self.desktop.key("ctrl+alt+c")
+        renewed = wait_until(lambda: [w for w in self.desktop.find(r"^Vellora －") if w != window],
+                             what="the picture window made anew")[-1]
+        self.assertGeometry(renewed, (50, 50, 400, 300))
+        # A click on the picture, held long enough to move it a little: the window following the
+        # pointer tells that the program has had the press, and with it asked for the keyboard.
+        self.desktop.xdotool("mousemove", 220, 220)
+        self.desktop.xdotool("mousedown", 1)
+        self.desktop.xdotool("mousemove", 230, 230)
+        self.desktop.xdotool("mouseup", 1)
+        self.assertGeometry(renewed, (60, 60, 400, 300))
+
+        self.desktop.xdotool("windowactivate", "--sync", str(logger.window))
+        self.desktop.key("ctrl+alt+Next")
+        wait_until(lambda: self.desktop.opacity(renewed) == 230 * 0x01010101,
+                   what="the opacity a step less, from the other program")
+        self.assertGeometry(renewed, (60, 60, 400, 300))
 
 
 class PortalShortcuts(DesktopTestCase):

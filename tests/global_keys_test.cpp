@@ -1,6 +1,7 @@
 // Global shortcuts on the in-memory surface: grabbed at start by the settings file, each one
 // doing what its twin on the picture or the red dot does, keys that mean something on the focused
-// picture left to it, and shortcuts another program holds left alone and told of.
+// picture left to it, and shortcuts another program holds, the keyboard lacks or the settings
+// give to several actions told of.
 #include <filesystem>
 
 #include "app/settings.h"
@@ -21,12 +22,14 @@ const Shortcut kClickThrough{kKeyC, kCtrlAlt}, kMoreOpaque{kKeyPageUp, kCtrlAlt}
 struct Elsewhere {
     TempDir pictures;
     Program p;
-    explicit Elsewhere(const std::string& settings = "", const std::vector<Shortcut>& held = {}) {
+    explicit Elsewhere(const std::string& settings = "", const std::vector<Shortcut>& held = {},
+                       const std::vector<int>& lacking = {}) {
         make_jpeg(pictures.file("a.jpg"), 300, 200);
         make_jpeg(pictures.file("b.jpg"), 200, 300);
         make_jpeg(pictures.file("c.jpg"), 250, 250);
         if (!settings.empty()) write_file(p.config_dir.file("settings.ini"), settings);
         p.surface.hold_elsewhere(held);
+        p.surface.lack_keys(lacking);
         p.start_with(pictures.file("a.jpg"));
         p.surface.paint();
         p.surface.focus_another_program();
@@ -114,6 +117,80 @@ TEST(GlobalKeys, ShortcutsAnotherProgramHoldsAreLeftToItAndToldOfOnce) {
     const std::string guide = e.p.rt.control(HelpWindow, 操作说明编辑框).caption();
     EXPECT_EQ(guide.rfind("全局快捷键已被其他程序占用，未能启用：Ctrl+Alt+C（鼠标穿透）、Ctrl+Alt+H（隐藏、显示图片）。\r\n", 0), 0u)
         << guide;
+}
+
+// The help window's instructions as they open now.
+std::string help_guide(Program& p) {
+    p.surface.press_key(PictureWindow, kKeyF2);
+    const std::string guide = p.rt.control(HelpWindow, 操作说明编辑框).caption();
+    p.rt.destroy_window(HelpWindow);
+    return guide;
+}
+
+size_t times_in(const std::string& text, const std::string& what) {
+    size_t times = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++times;
+    return times;
+}
+
+// The language a test chose goes back to Chinese, as the program starts, however the test ends.
+struct ChineseAfterwards {
+    ~ChineseAfterwards() { choose_language("zh"); }
+};
+
+TEST(GlobalKeys, KeysGivenToSeveralActionsAreTheFirstOnesAndToldOfOnceInEitherLanguage) {
+    ChineseAfterwards chinese;
+    const Shortcut j{'J', kCtrlAlt};
+    ::testing::internal::CaptureStderr();
+    Elsewhere e("click_through = Ctrl+Alt+J\nhide_picture = Ctrl+Alt+J\nnext_picture = alt+ctrl+j\n");
+    EXPECT_EQ(e.p.surface.grabbed_keys(), (std::vector<Shortcut>{j, kMoreOpaque, kLessOpaque, kPrevious, kSample}))
+        << "the later actions take no grab";
+    EXPECT_EQ(help_guide(e.p).rfind("全局快捷键设给了多个动作，只由第一个使用：Ctrl+Alt+J（“鼠标穿透”、“下一张”、“隐藏、显示图片”）。\r\n"
+                                    + text(Text::Instructions), 0),
+              0u);
+    choose_in_picture_menu(e.p, "English");
+    e.p.surface.run_timers(std::chrono::milliseconds(0));
+    EXPECT_EQ(help_guide(e.p).rfind("Global shortcuts set for more than one action, kept by the first: "
+                                    "Ctrl+Alt+J (click-through, next picture, hide/show).\r\n", 0),
+              0u);
+    e.p.surface.focus_another_program();
+    e.p.surface.press_global_key(j);
+    EXPECT_TRUE(e.passes_clicks());
+    EXPECT_TRUE(e.p.window().visible()) << "not hidden by the same press";
+    EXPECT_EQ(e.p.s.current_path, e.pictures.file("a.jpg")) << "nor stepped on";
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(times_in(said, "vellora: global shortcuts set for more than one action, kept by the first: "
+                             "Ctrl+Alt+J (click_through, next_picture, hide_picture)\n"), 1u)
+        << said;
+}
+
+TEST(GlobalKeys, KeysTheKeyboardHasNoneOfAreToldOfAsSuchApartFromThoseHeldElsewhere) {
+    constexpr int kF23 = kKeyF1 + 22, kF24 = kKeyF1 + 23;
+    ::testing::internal::CaptureStderr();
+    Elsewhere e("next_picture = Ctrl+Alt+F23\nprevious_picture = F24\n", {kHide}, {kF23, kF24});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("vellora: global shortcuts this keyboard has no key for: Ctrl+Alt+F23 (next_picture), "
+                        "F24 (previous_picture)\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("vellora: global shortcuts another program holds, left to it: Ctrl+Alt+H (hide_picture)\n"),
+              std::string::npos) << said;
+    EXPECT_EQ(help_guide(e.p).rfind("全局快捷键已被其他程序占用，未能启用：Ctrl+Alt+H（隐藏、显示图片）。\r\n"
+                                    "全局快捷键在这个键盘上没有对应的键，未能启用：Ctrl+Alt+F23（下一张）、F24（上一张）。\r\n", 0),
+              0u);
+}
+
+TEST(GlobalKeys, APressJustAfterTheUserWentOnElsewhereIsTheShortcutsThoughTheNewsComesLater) {
+    Elsewhere e;
+    // Click-through on and off from the other program: the picture window is made anew.
+    e.p.surface.press_global_key(kClickThrough);
+    e.p.surface.press_global_key(kClickThrough);
+    ASSERT_FALSE(e.passes_clicks());
+    e.p.surface.left_down(PictureWindow, 图片框1, 10, 10);
+    e.p.surface.left_up(PictureWindow, 图片框1, 10, 10);
+    e.p.surface.focus_another_program_untold();
+    const Box before = box_of(e.p);
+    e.p.surface.press_global_key(kLessOpaque);
+    EXPECT_EQ(e.opacity(), 230) << "Page Down is the other program's, not the picture's";
+    EXPECT_EQ(box_of(e.p), before) << "nothing magnified";
 }
 
 TEST(GlobalKeys, TheF1LabelEndsWithThoseInUse) {

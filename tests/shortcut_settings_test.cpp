@@ -1,5 +1,6 @@
-// The global shortcuts' settings: keys read from text and written back, and a file whose good,
-// odd and broken lines each change their action or leave it at its default.
+// The global shortcuts' settings: keys read from text and written back, a file whose good, odd
+// and broken lines each change their action or leave it at its default, and keys it gives to
+// more than one action.
 #include "input/key_codes.h"
 #include "platform/events.h"
 #include "shortcuts/shortcut_settings.h"
@@ -58,6 +59,28 @@ TEST(ShortcutSettings, EachLineChangesItsActionAndABrokenOneLeavesTheDefault) {
     expected[static_cast<size_t>(GlobalAction::PreviousPicture)] = {'S', kAlt};
     EXPECT_EQ(shortcuts, expected);
     EXPECT_EQ(shortcuts_from_settings(""), default_shortcuts());
+}
+
+TEST(ShortcutSettings, KeysGivenToSeveralActionsAreFoundWithThoseActionsInTheirOrder) {
+    using A = GlobalAction;
+    const Shortcut j{'J', kCtrl + kAlt}, c{kKeyC, kCtrl + kAlt}, f9{kKeyF1 + 8, 0};
+    struct Case {
+        const char* settings;
+        std::vector<SharedShortcut> shared;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"hide_picture = Ctrl+Alt+C\n", {{c, {A::ClickThrough, A::HidePicture}}}},  // meets another's default
+        {"click_through =\nhide_picture =\nnext_picture =\n", {}},                  // off is no keys
+        {"next_picture = alt+ctrl+j\nclick_through = Ctrl+Alt+J\nmore_opaque = F9\nhide_picture = CONTROL+ALT+J\n"
+         "less_opaque = f9\n",
+         {{j, {A::ClickThrough, A::NextPicture, A::HidePicture}}, {f9, {A::MoreOpaque, A::LessOpaque}}}},
+        {"click_through = Ctrl+Alt+J\nhide_picture = Ctrl+Shift+J\n", {}},  // other modifiers, other keys
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        EXPECT_EQ(shared_shortcuts(shortcuts_from_settings(c.settings)), c.shared);
+    }
 }
 
 TEST(ShortcutSettings, TheDefaultsAreTheDocumentedKeysAndTheWrittenFileReadsBackAsThem) {

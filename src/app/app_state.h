@@ -10,6 +10,7 @@
 
 #include "pipeline/image.h"
 #include "platform/runtime.h"
+#include "shortcuts/shortcut_settings.h"
 
 namespace vellora {
 
@@ -115,11 +116,17 @@ struct AppState {
     int32_t countdown = -1;  // thousandths of the time left; -1: no countdown
     bool countdown_ends = false;
 
-    // The global shortcuts grabbed: each one's action (GlobalAction) and keys, and those
-    // another program holds, for the help window.
+    // The global shortcuts grabbed: each one's action (GlobalAction) and keys; for the help
+    // window, those the desktop refused and why, and keys the settings give to more than one action.
+    struct RefusedShortcut {
+        GlobalAction action;
+        Shortcut keys;
+        KeyRefusal why;
+    };
     std::vector<int> global_actions;
     std::vector<Shortcut> global_keys;
-    std::vector<std::pair<int, Shortcut>> refused_global_keys;
+    std::vector<RefusedShortcut> refused_global_keys;
+    std::vector<SharedShortcut> shared_global_keys;
 
     // Said once a run on standard error: a file of the program's could not be written (or read).
     bool last_file_unwritten_told = false;

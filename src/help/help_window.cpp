@@ -18,9 +18,9 @@ void open_help_window(AppState& s) { s.rt.load_window(HelpWindow, false); }
 void on_help_created(AppState& s) {
     s.guide_open = 0;
     s.thanks_open = 0;
-    // Global shortcuts another program holds are told of first.
-    if (const std::string refused = refused_shortcuts_line(s); !refused.empty())
-        s.rt.control(HelpWindow, 操作说明编辑框).set_caption(refused + "\r\n" + text(Text::Instructions));
+    // Global shortcuts not taken are told of first.
+    if (const std::string untaken = untaken_shortcuts_lines(s); !untaken.empty())
+        s.rt.control(HelpWindow, 操作说明编辑框).set_caption(untaken + "\r\n" + text(Text::Instructions));
 }
 
 void toggle_guide_panel(AppState& s) {

@@ -49,6 +49,17 @@ struct GlobalKey {
     std::string description;
 };
 
+// Why the desktop did not give a global shortcut.
+enum class KeyRefusal {
+    Held,       // another program holds it
+    NoSuchKey,  // no key of the keyboard, as it is mapped now, gives it
+};
+struct RefusedKey {
+    size_t index;  // among the keys asked for
+    KeyRefusal why;
+    bool operator==(const RefusedKey&) const = default;
+};
+
 struct EventArgs {
     int key = 0;        // Windows virtual-key code
     int modifiers = 0;  // kCtrl + kShift + kAlt

@@ -395,6 +395,8 @@ void Runtime::focus_window(WindowId id) {
 
 bool Runtime::has_focus(WindowId id) const { return exists(id) && surface_.has_focus(id); }
 
+bool Runtime::has_system_focus(WindowId id) const { return exists(id) && surface_.has_system_focus(id); }
+
 NativeHandle Runtime::native_handle(WindowId id) {
     WindowState* s = live(id);
     return s ? s->handle.get() : nullptr;

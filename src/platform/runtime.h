@@ -157,8 +157,8 @@ public:
     // What Esc on the picture or the red dot ends before it closes a window (a download): the
     // taker says whether it took Esc. Other windows close on Esc as ever.
     void on_escape(std::function<bool()> taker) { escape_taker_ = std::move(taker); }
-    // Takes the keys from the whole desktop; the indexes of those another program holds.
-    std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) { return surface_.grab_global_keys(keys); }
+    // Takes the keys from the whole desktop; the indexes of those it would not give, and why.
+    std::vector<RefusedKey> grab_global_keys(const std::vector<GlobalKey>& keys) { return surface_.grab_global_keys(keys); }
 
     // Window operations.
     void load_window(WindowId id, bool modal);
@@ -171,6 +171,7 @@ public:
     void activate_window(WindowId id);
     void focus_window(WindowId id);
     bool has_focus(WindowId id) const;
+    bool has_system_focus(WindowId id) const;
     NativeHandle native_handle(WindowId id);
     void popup_menu(WindowId owner, MenuId menu);
     bool run_open_dialog(WindowId window, std::string_view dialog);

@@ -34,6 +34,9 @@ public:
     virtual void activate_window(WindowId id) = 0;
     virtual void focus_window(WindowId id) = 0;
     virtual bool has_focus(WindowId id) const = 0;
+    // Whether the window has the keyboard now, asked of the system itself: has_focus may wait on
+    // news of a change the system has made already, which a key pressed in another program must not.
+    virtual bool has_system_focus(WindowId id) const = 0;
     // The system's own window behind it, where there is one (a Windows HWND); null otherwise.
     virtual void* system_window(WindowId) const { return nullptr; }
 
@@ -79,8 +82,9 @@ public:
 
     // Takes these keys from the whole desktop, whichever program has the keyboard, in place of
     // those taken before; the surface tells Runtime::user_global_key of each press by its index.
-    // Keys another program holds already are left to it: their indexes are given back.
-    virtual std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) = 0;
+    // Keys another program holds already, or that no key of the keyboard gives, are not taken:
+    // their indexes are given back with the reason.
+    virtual std::vector<RefusedKey> grab_global_keys(const std::vector<GlobalKey>& keys) = 0;
 
     // Delivers user events until done() holds.
     virtual void run_until(const std::function<bool()>& done) = 0;

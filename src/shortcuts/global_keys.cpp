@@ -36,15 +36,71 @@ const std::string& shown_name(GlobalAction action) {
     return text(Text::GlobalSampleColour);
 }
 
-void tell_refused(AppState& s, const std::vector<size_t>& refused) {
-    std::string said;
+// How each reason a shortcut is not taken is told: on standard error in the settings file's
+// words, in the help window in the user's language.
+struct Untaken {
+    KeyRefusal why;
+    const char* told;
+    Text shown;
+};
+constexpr Untaken kRefusals[] = {
+    {KeyRefusal::Held, "global shortcuts another program holds, left to it", Text::GlobalKeysRefused},
+    {KeyRefusal::NoSuchKey, "global shortcuts this keyboard has no key for", Text::GlobalKeysNoSuchKey},
+};
+constexpr const char* kSharedTold = "global shortcuts set for more than one action, kept by the first";
+
+std::string joined(const std::vector<std::string>& items, std::string_view separator) {
+    std::string all;
+    for (const std::string& item : items) all += (all.empty() ? "" : std::string(separator)) + item;
+    return all;
+}
+
+void tell(const char* what, const std::vector<std::string>& which) {
+    if (!which.empty()) std::fprintf(stderr, "vellora: %s: %s\n", what, joined(which, ", ").c_str());
+}
+
+// "Ctrl+Alt+J (click_through, next_picture)"
+std::string told(const Shortcut& keys, const std::vector<GlobalAction>& actions) {
+    std::vector<std::string> names;
+    for (GlobalAction action : actions) names.emplace_back(action_name(action));
+    return shortcut_text(keys) + " (" + joined(names, ", ") + ")";
+}
+
+void tell_refused(AppState& s, const std::vector<RefusedKey>& refused) {
     s.refused_global_keys.clear();
-    for (size_t index : refused) {
-        const auto action = static_cast<GlobalAction>(s.global_actions[index]);
-        said += (said.empty() ? "" : ", ") + shortcut_text(s.global_keys[index]) + " (" + std::string(action_name(action)) + ")";
-        s.refused_global_keys.push_back({s.global_actions[index], s.global_keys[index]});
+    for (const RefusedKey& r : refused) {
+        const auto action = static_cast<GlobalAction>(s.global_actions[r.index]);
+        s.refused_global_keys.push_back({action, s.global_keys[r.index], r.why});
     }
-    std::fprintf(stderr, "vellora: global shortcuts another program holds, left to it: %s\n", said.c_str());
+    for (const Untaken& reason : kRefusals) {
+        std::vector<std::string> said;
+        for (const AppState::RefusedShortcut& r : s.refused_global_keys)
+            if (r.why == reason.why) said.push_back(told(r.keys, {r.action}));
+        tell(reason.told, said);
+    }
+}
+
+void tell_shared(AppState& s, std::vector<SharedShortcut> shared) {
+    std::vector<std::string> said;
+    for (const SharedShortcut& keys : shared) said.push_back(told(keys.keys, keys.actions));
+    tell(kSharedTold, said);
+    s.shared_global_keys = std::move(shared);
+}
+
+// The help window's line of these, listed; empty when there are none.
+std::string shown_line(Text line, const std::vector<std::string>& items) {
+    return items.empty() ? std::string() : text_with(line, {joined(items, text(Text::ListSeparator))});
+}
+
+std::string shown_refused(const AppState::RefusedShortcut& refused) {
+    return text_with(Text::GlobalKeyAndAction, {shortcut_text(refused.keys), shown_name(refused.action)});
+}
+
+std::string shown_shared(const SharedShortcut& shared) {
+    std::vector<std::string> names;
+    for (GlobalAction action : shared.actions)
+        names.push_back(text_with(Text::GlobalActionInList, {shown_name(action)}));
+    return text_with(Text::GlobalKeyAndAction, {shortcut_text(shared.keys), joined(names, text(Text::ListSeparator))});
 }
 
 bool picture_shows(AppState& s) { return s.rt.exists(PictureWindow) && s.rt.window(PictureWindow).visible(); }
@@ -91,21 +147,23 @@ void run(AppState& s, GlobalAction action) {
 
 void take_global_shortcuts(AppState& s) {
     const GlobalShortcuts shortcuts = shortcuts_from_settings(read_settings(s));
+    tell_shared(s, shared_shortcuts(shortcuts));
     s.global_actions.clear();
     s.global_keys.clear();
     for (int action = 0; action < kGlobalActions; ++action) {
-        if (shortcuts[static_cast<size_t>(action)].key == 0) continue;
+        const Shortcut keys = shortcuts[static_cast<size_t>(action)];
+        const bool earlier_actions = std::find(s.global_keys.begin(), s.global_keys.end(), keys) != s.global_keys.end();
+        if (keys.key == 0 || earlier_actions) continue;  // off, or kept by the first action given them
         s.global_actions.push_back(action);
-        s.global_keys.push_back(shortcuts[static_cast<size_t>(action)]);
+        s.global_keys.push_back(keys);
     }
     std::vector<GlobalKey> described;
     for (size_t i = 0; i < s.global_keys.size(); ++i)
         described.push_back({s.global_keys[i], text_with(Text::GlobalDescription,
                                                          {shown_name(static_cast<GlobalAction>(s.global_actions[i]))})});
-    const std::vector<size_t> refused = s.rt.grab_global_keys(described);
-    if (refused.empty()) return;
+    const std::vector<RefusedKey> refused = s.rt.grab_global_keys(described);
     tell_refused(s, refused);
-    for (size_t index : refused) s.global_keys[index] = {};  // another program's
+    for (const RefusedKey& r : refused) s.global_keys[r.index] = {};  // not ours
 }
 
 std::string global_shortcuts_line(const AppState& s) {
@@ -118,23 +176,33 @@ std::string global_shortcuts_line(const AppState& s) {
     return line.empty() ? line : text_with(Text::GlobalKeysLine, {line});
 }
 
-std::string refused_shortcuts_line(const AppState& s) {
-    std::string shown;
-    for (const auto& [action, keys] : s.refused_global_keys) {
-        if (!shown.empty()) shown += text(Text::ListSeparator);
-        shown += text_with(Text::GlobalKeyRefused, {shortcut_text(keys), shown_name(static_cast<GlobalAction>(action))});
+std::string untaken_shortcuts_lines(const AppState& s) {
+    std::vector<std::string> lines;
+    const auto add = [&lines](std::string line) {
+        if (!line.empty()) lines.push_back(std::move(line));
+    };
+    for (const Untaken& reason : kRefusals) {
+        std::vector<std::string> refused;
+        for (const AppState::RefusedShortcut& r : s.refused_global_keys)
+            if (r.why == reason.why) refused.push_back(shown_refused(r));
+        add(shown_line(reason.shown, refused));
     }
-    return shown.empty() ? shown : text_with(Text::GlobalKeysRefused, {shown});
+    std::vector<std::string> shared;
+    for (const SharedShortcut& keys : s.shared_global_keys) shared.push_back(shown_shared(keys));
+    add(shown_line(Text::GlobalKeysShared, shared));
+    return joined(lines, "\r\n");
 }
 
 void on_global_key(AppState& s, size_t index) {
     if (index >= s.global_keys.size()) return;
     const Shortcut keys = s.global_keys[index];
-    if (s.rt.has_focus(PictureWindow) && picture_key_has_a_rule(s, keys.key, keys.modifiers)) {
+    // The system's focus at the press, not the program's last news of it: a press just after the
+    // user went on in another program is that program's. The rules first: they ask the system nothing.
+    if (picture_key_has_a_rule(s, keys.key, keys.modifiers) && s.rt.has_system_focus(PictureWindow)) {
         on_picture_key_down(s, keys.key, keys.modifiers);
         return;
     }
-    if (s.rt.has_focus(MarkerWindow) && marker_key_has_a_rule(keys.key)) {
+    if (marker_key_has_a_rule(keys.key) && s.rt.has_system_focus(MarkerWindow)) {
         on_marker_key_down(s, keys.key);
         return;
     }

@@ -130,6 +130,20 @@ GlobalShortcuts shortcuts_from_settings(std::string_view settings) {
     return shortcuts;
 }
 
+std::vector<SharedShortcut> shared_shortcuts(const GlobalShortcuts& shortcuts) {
+    std::vector<SharedShortcut> shared;
+    for (size_t first = 0; first < shortcuts.size(); ++first) {
+        const Shortcut keys = shortcuts[first];
+        const auto earlier = shortcuts.begin() + static_cast<std::ptrdiff_t>(first);
+        if (keys.key == 0 || std::find(shortcuts.begin(), earlier, keys) != earlier) continue;
+        SharedShortcut these{keys, {}};
+        for (size_t i = first; i < shortcuts.size(); ++i)
+            if (shortcuts[i] == keys) these.actions.push_back(static_cast<GlobalAction>(i));
+        if (these.actions.size() > 1) shared.push_back(std::move(these));
+    }
+    return shared;
+}
+
 std::string default_settings_text() {
     std::string text =
         "# Vellora's settings. Global shortcuts work whichever program has the keyboard:\n"

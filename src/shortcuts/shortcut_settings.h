@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/events.h"
 
@@ -42,5 +43,14 @@ std::string shortcut_text(const Shortcut& shortcut);
 GlobalShortcuts shortcuts_from_settings(std::string_view settings);
 // The file as the program writes it when there is none: every action at its default, explained.
 std::string default_settings_text();
+
+// Keys the settings give to more than one action, and those actions in their order: the first
+// of them keeps the keys, and the others go without.
+struct SharedShortcut {
+    Shortcut keys;
+    std::vector<GlobalAction> actions;
+    bool operator==(const SharedShortcut&) const = default;
+};
+std::vector<SharedShortcut> shared_shortcuts(const GlobalShortcuts& shortcuts);
 
 }  // namespace vellora

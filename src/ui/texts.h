@@ -24,7 +24,8 @@ enum class Text {
     Copied,
     // The global shortcuts: what each does, as the F1 label, the help window and the desktop name them.
     GlobalClickThrough, GlobalMoreOpaque, GlobalLessOpaque, GlobalNextPicture, GlobalPreviousPicture,
-    GlobalHidePicture, GlobalSampleColour, GlobalKeysLine, GlobalKeysRefused, GlobalKeyRefused, GlobalDescription,
+    GlobalHidePicture, GlobalSampleColour, GlobalKeysLine, GlobalKeysRefused, GlobalKeysNoSuchKey, GlobalKeysShared,
+    GlobalKeyAndAction, GlobalActionInList, GlobalDescription,
     ListSeparator, LineSeparator,
     // The help window.
     HelpTitle, HelpName, Author, GuideClosed, GuideOpen, ThanksClosed, ThanksOpen, Instructions, Thanks,

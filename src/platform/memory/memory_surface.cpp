@@ -105,13 +105,17 @@ void MemorySurface::wheel(WindowId id, int delta, int modifiers) {
     rt_->user_wheel(id, "", delta, modifiers);
 }
 
-std::vector<size_t> MemorySurface::grab_global_keys(const std::vector<GlobalKey>& keys) {
-    std::vector<size_t> refused;
+std::vector<RefusedKey> MemorySurface::grab_global_keys(const std::vector<GlobalKey>& keys) {
+    std::vector<RefusedKey> refused;
     grabbed_.clear();
     for (const GlobalKey& key : keys) grabbed_.push_back(key.keys);
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (std::find(held_elsewhere_.begin(), held_elsewhere_.end(), keys[i].keys) == held_elsewhere_.end()) continue;
-        refused.push_back(i);
+        if (std::find(lacking_.begin(), lacking_.end(), keys[i].keys.key) != lacking_.end())
+            refused.push_back({i, KeyRefusal::NoSuchKey});
+        else if (std::find(held_elsewhere_.begin(), held_elsewhere_.end(), keys[i].keys) != held_elsewhere_.end())
+            refused.push_back({i, KeyRefusal::Held});
+        else
+            continue;
         grabbed_[i] = {};
     }
     return refused;
@@ -135,6 +139,7 @@ void MemorySurface::drag(WindowId id, std::string_view control, int x, int y, in
 
 void MemorySurface::destroy_window(WindowId id) {
     if (focused_ == id) focused_.reset();
+    if (system_focus_ == id) system_focus_.reset();
     std::erase(created_, id);
     std::erase_if(boxes_, [id](const auto& box) { return box.first.first == id; });
 }

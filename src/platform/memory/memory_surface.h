@@ -47,7 +47,13 @@ public:
     // A global shortcut pressed, whichever window has the keyboard: the one grabbed with these keys.
     void press_global_key(const Shortcut& keys);
     // The user goes on in another program, which takes the keyboard.
-    void focus_another_program() { focused_.reset(); }
+    void focus_another_program() {
+        focused_.reset();
+        system_focus_.reset();
+    }
+    // The same, with the news of it not come yet: the system has given the keyboard away, and
+    // the program still takes the window it had for the focused one.
+    void focus_another_program_untold() { system_focus_.reset(); }
     // Presses the left button at (x, y) of the control, moves by dx, dy and lets go.
     void drag(WindowId id, std::string_view control, int x, int y, int dx, int dy);
 
@@ -63,8 +69,9 @@ public:
     // The window manager (or the keyboard, snapping, another program) puts the window there.
     void place_by_system(WindowId id, Bounds shown) { rt_->system_placed_window(id, shown); }
 
-    // Keys other programs hold: a grab of them is refused.
+    // Keys other programs hold, and keys of which the keyboard has none: a grab of them is refused.
     void hold_elsewhere(std::vector<Shortcut> keys) { held_elsewhere_ = std::move(keys); }
+    void lack_keys(std::vector<int> keys) { lacking_ = std::move(keys); }
     const std::vector<Shortcut>& grabbed_keys() const { return grabbed_; }
 
     // What was shown.
@@ -78,9 +85,10 @@ public:
     void destroy_window(WindowId id) override;
     void window_changed(WindowId, WindowChange) override {}
     void control_changed(WindowId id, size_t control, ControlChange change) override;
-    void activate_window(WindowId id) override { focused_ = id; }
-    void focus_window(WindowId id) override { focused_ = id; }
+    void activate_window(WindowId id) override { focused_ = system_focus_ = id; }
+    void focus_window(WindowId id) override { focused_ = system_focus_ = id; }
     bool has_focus(WindowId id) const override { return focused_ == id; }
+    bool has_system_focus(WindowId id) const override { return system_focus_ == id; }
     std::optional<std::string> popup_menu(WindowId owner, const MenuDef& menu) override;
     std::optional<std::string> run_open_dialog(const ControlDef& dialog,
                                                const std::string& file_name) override;
@@ -123,7 +131,7 @@ public:
     const PictureBox* picture_box(WindowId id, std::string_view control) const;
     std::vector<Bounds> monitors() const override { return monitors_; }
     std::optional<PixelSize> screen_beside_parts() const override { return largest_monitor(monitors_); }
-    std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) override;
+    std::vector<RefusedKey> grab_global_keys(const std::vector<GlobalKey>& keys) override;
     void run_until(const std::function<bool()>& done) override;
     void run_message_loop() override {}
     [[noreturn]] void end_process(int code) override { throw ProgramEnded{code}; }
@@ -136,7 +144,8 @@ private:
     Codec& codec_;
     Runtime* rt_ = nullptr;
     std::vector<Bounds> monitors_{{0, 0, 1920, 1080}};
-    std::optional<WindowId> focused_;
+    std::optional<WindowId> focused_;       // as the program was told last
+    std::optional<WindowId> system_focus_;  // as the system has it now
     std::vector<WindowId> created_;
     std::deque<std::optional<std::string>> dialog_answers_;
     std::deque<std::optional<std::string>> menu_answers_;
@@ -151,6 +160,7 @@ private:
     std::multimap<std::chrono::milliseconds, std::function<void()>> timers_;
     std::vector<std::function<void()>> after_paint_;
     std::vector<Shortcut> held_elsewhere_;
+    std::vector<int> lacking_;
     std::vector<Shortcut> grabbed_;  // off where refused
     std::vector<DialogShown> dialogs_;
     std::vector<MenuShown> menus_;

@@ -538,6 +538,11 @@ void QtSurface::take_focus_if_owner(WindowId id) {
 
 bool QtSurface::has_focus(WindowId id) const { return focus_owner_ == id; }
 
+bool QtSurface::has_system_focus(WindowId id) const {
+    const QWidget* w = live_[static_cast<size_t>(id)].window;
+    return w && x11::has_input_focus(*w);
+}
+
 std::optional<std::string> QtSurface::popup_menu(WindowId, const MenuDef& def) {
     QMenu menu;
     add_items(menu, def.items);
@@ -598,7 +603,7 @@ std::pair<int, int> QtSurface::pointer() const {
 
 // In a Wayland session the desktop's portal binds them, where it offers that: X grabs there see
 // only keys typed into X windows.
-std::vector<size_t> QtSurface::grab_global_keys(const std::vector<GlobalKey>& keys) {
+std::vector<RefusedKey> QtSurface::grab_global_keys(const std::vector<GlobalKey>& keys) {
     const auto pressed = [this](size_t index) { rt_->user_global_key(index); };
     if (PortalShortcuts::offered()) {
         portal_shortcuts_ = std::make_unique<PortalShortcuts>(pressed);

@@ -1,6 +1,7 @@
 #include "platform/qt/x11_keys.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -45,6 +46,22 @@ uint16_t x_modifiers(int modifiers) {
     return x;
 }
 
+// The window's parent, up to the root; none for the root itself or a window gone.
+std::optional<xcb_window_t> parent_of(xcb_connection_t* c, xcb_window_t window) {
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+    if (!tree || tree->parent == XCB_WINDOW_NONE) return std::nullopt;
+    return tree->parent;
+}
+
+// Whether inner is outer or lies within it, below the root.
+bool lies_within(xcb_connection_t* c, xcb_window_t inner, xcb_window_t outer) {
+    const xcb_window_t root = root_of(c);
+    for (std::optional<xcb_window_t> w = inner; w && *w != root; w = parent_of(c, *w))
+        if (*w == outer) return true;
+    return false;
+}
+
 // The first keycode whose keys include the keysym, on the keyboard as it is mapped now.
 std::optional<uint8_t> keycode_of(xcb_connection_t* c, uint32_t keysym) {
     const xcb_setup_t* setup = xcb_get_setup(c);
@@ -72,9 +89,9 @@ void GlobalKeys::release() {
     xcb_flush(c);
 }
 
-std::vector<size_t> GlobalKeys::grab(const std::vector<Shortcut>& keys) {
+std::vector<RefusedKey> GlobalKeys::grab(const std::vector<Shortcut>& keys) {
     release();
-    std::vector<size_t> refused;
+    std::vector<RefusedKey> refused;
     xcb_connection_t* c = connection();
     if (!c) return refused;
     if (!filtering_) {
@@ -86,7 +103,7 @@ std::vector<size_t> GlobalKeys::grab(const std::vector<Shortcut>& keys) {
         const std::optional<uint32_t> keysym = keysym_of(keys[i].key);
         const std::optional<uint8_t> keycode = keysym ? keycode_of(c, *keysym) : std::nullopt;
         if (!keycode) {
-            refused.push_back(i);  // no key of this keyboard gives it
+            refused.push_back({i, KeyRefusal::NoSuchKey});
             continue;
         }
         const uint16_t modifiers = x_modifiers(keys[i].modifiers);
@@ -101,13 +118,24 @@ std::vector<size_t> GlobalKeys::grab(const std::vector<Shortcut>& keys) {
         }
         if (held) {
             for (uint16_t lock : kLockVariants) xcb_ungrab_key(c, *keycode, root, modifiers | lock);
-            refused.push_back(i);
+            refused.push_back({i, KeyRefusal::Held});
             continue;
         }
         grabbed_.push_back({*keycode, modifiers, i});
     }
     xcb_flush(c);
     return refused;
+}
+
+bool has_input_focus(const QWidget& window) {
+    xcb_connection_t* c = connection();
+    const QWindow* handle = window.windowHandle();
+    if (!c || !handle) return false;
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) return false;
+    const auto own = static_cast<xcb_window_t>(handle->winId());
+    return lies_within(c, focus->focus, own) || lies_within(c, own, focus->focus);
 }
 
 bool GlobalKeys::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QWidget>
 
 #include <functional>
 #include <vector>
@@ -16,8 +17,9 @@ class GlobalKeys : public QAbstractNativeEventFilter {
 public:
     explicit GlobalKeys(std::function<void(size_t)> pressed) : pressed_(std::move(pressed)) {}
     ~GlobalKeys() override;
-    // In place of those grabbed before; the indexes of keys another client holds, left to it.
-    std::vector<size_t> grab(const std::vector<Shortcut>& keys);
+    // In place of those grabbed before; the indexes of keys another client holds, left to it,
+    // and of keys no keycode of the keyboard map gives.
+    std::vector<RefusedKey> grab(const std::vector<Shortcut>& keys);
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
 private:
@@ -32,5 +34,10 @@ private:
     std::vector<Grabbed> grabbed_;
     bool filtering_ = false;
 };
+
+// Whether the X server has its keyboard focus on the window now: on its X window, a window
+// within it, or the frame the window manager put around it. Qt tells of a focus change only a
+// while after the server has made it.
+bool has_input_focus(const QWidget& window);
 
 }  // namespace vellora::x11

@@ -537,6 +537,13 @@ bool Win32Surface::has_focus(WindowId id) const {
     return GetForegroundWindow() == hwnd || focus == hwnd || (focus && GetParent(focus) == hwnd);
 }
 
+// The foreground window is the system's own, changed at once for every program; this thread's
+// focus follows only as it takes its messages.
+bool Win32Surface::has_system_focus(WindowId id) const {
+    HWND hwnd = live_[static_cast<size_t>(id)].hwnd;
+    return hwnd && GetForegroundWindow() == hwnd;
+}
+
 std::optional<std::string> Win32Surface::popup_menu(WindowId owner, const MenuDef& def) {
     std::vector<std::string> captions;
     auto build = [&](auto&& self, const std::vector<MenuItemDef>& items) -> HMENU {
@@ -801,17 +808,21 @@ std::pair<int, int> Win32Surface::pointer() const {
     return {at.x, at.y};
 }
 
-// Registered with the system: one that another program registered first is refused.
-std::vector<size_t> Win32Surface::grab_global_keys(const std::vector<GlobalKey>& keys) {
+// Registered with the system: one that another program registered first is refused, and one the
+// keyboard layout has no key for (no scan code gives its virtual key) is not asked for.
+std::vector<RefusedKey> Win32Surface::grab_global_keys(const std::vector<GlobalKey>& keys) {
     for (size_t i = 0; i < hot_keys_; ++i) UnregisterHotKey(session_window_, static_cast<int>(i));
     hot_keys_ = keys.size();
-    std::vector<size_t> refused;
+    std::vector<RefusedKey> refused;
     for (size_t i = 0; i < keys.size(); ++i) {
         const int m = keys[i].keys.modifiers;
         const UINT modifiers = MOD_NOREPEAT | ((m & kCtrl) ? MOD_CONTROL : 0) | ((m & kAlt) ? MOD_ALT : 0) |
                                ((m & kShift) ? MOD_SHIFT : 0) | ((m & kWin) ? MOD_WIN : 0);
-        if (!RegisterHotKey(session_window_, static_cast<int>(i), modifiers, static_cast<UINT>(keys[i].keys.key)))
-            refused.push_back(i);
+        const auto key = static_cast<UINT>(keys[i].keys.key);
+        if (MapVirtualKeyW(key, MAPVK_VK_TO_VSC_EX) == 0)
+            refused.push_back({i, KeyRefusal::NoSuchKey});
+        else if (!RegisterHotKey(session_window_, static_cast<int>(i), modifiers, key))
+            refused.push_back({i, KeyRefusal::Held});
     }
     return refused;
 }

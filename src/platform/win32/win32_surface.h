@@ -43,6 +43,7 @@ public:
     void activate_window(WindowId id) override;
     void focus_window(WindowId id) override;
     bool has_focus(WindowId id) const override;
+    bool has_system_focus(WindowId id) const override;
     void* system_window(WindowId id) const override;
     std::optional<std::string> popup_menu(WindowId owner, const MenuDef& menu) override;
     std::optional<std::string> run_open_dialog(const ControlDef& dialog,
@@ -56,7 +57,7 @@ public:
                                        DownloadWatch watch) override;
     void call_later(std::chrono::milliseconds delay, std::function<void()> task) override;
     void in_background(std::function<void()> work, std::function<void()> done) override;
-    std::vector<size_t> grab_global_keys(const std::vector<GlobalKey>& keys) override;
+    std::vector<RefusedKey> grab_global_keys(const std::vector<GlobalKey>& keys) override;
     void copy_text(const std::string& text) override;
     std::pair<int, int> pointer() const override;
     double window_scale(WindowId id) const override { return scale_of(id); }
