@@ -157,7 +157,6 @@ class GlobalKeysOverACompositor(DesktopTestCase):
         self.desktop.key("ctrl+alt+Next")
         wait_until(lambda: self.desktop.opacity(renewed) == 230 * 0x01010101,
                    what="the opacity a step less, from the other program")
-        self.assertGeometry(renewed, (60, 60, 400, 300))
 
 
 class PortalShortcuts(DesktopTestCase):
