@@ -2,6 +2,7 @@
 and with bounded memory."""
 
 import os
+import struct
 import subprocess
 import time
 import unittest
@@ -21,6 +22,23 @@ def make_huge_jpeg(path, width, height):
             encoder.stdin.write(row)
         encoder.stdin.close()
         assert encoder.wait() == 0
+    return path
+
+
+def make_rle8_bmp(path, width, height):
+    """A grey horizontal gradient, 8-bit run-length coded: runs of 255 pixels, so a 16384-pixel
+    square takes 2 MB of the gigabyte its pixels would."""
+    row = bytearray()
+    for x in range(0, width, 255):
+        row += bytes((min(width - x, 255), min(x * 256 // width, 255)))
+    row += b"\0\0"                                   # end of line
+    data = bytes(row) * height + b"\0\1"             # end of bitmap
+    palette = b"".join(bytes((v, v, v, 0)) for v in range(256))
+    offset = 14 + 40 + len(palette)
+    with open(path, "wb") as out:
+        out.write(b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset))
+        out.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(data), 2835, 2835, 256, 0))
+        out.write(palette + data)
     return path
 
 
@@ -52,6 +70,29 @@ class HugePictures(DesktopTestCase):
             dark, light = self.desktop.pixel(shot, x0, y), self.desktop.pixel(shot, x0 + 1000, y)
             return light[0] > dark[0] + 20
         wait_until(drawn, timeout=30, what="the picture drawn")
+        self.assertLess(peak_memory(app.process.pid), 400 * MIB)
+
+    def test_stepping_onto_bmps_whose_runs_claim_a_gigabyte_each_stays_bounded_in_memory(self):
+        folder = os.path.join(self.pictures, "runs")
+        os.makedirs(folder, exist_ok=True)
+        start = self.picture("runs/a.jpg", 400, 300)
+        sizes = ((16384, 16384), (16384, 16000), (16000, 16384))
+        for name, (width, height) in zip("bcd", sizes):
+            make_rle8_bmp(os.path.join(folder, f"{name}.bmp"), width, height)
+        app = self.launch(last_path=start)
+        window = app.picture_window(timeout=30)
+        self.assertGeometry(window, (50, 50, 400, 300), timeout=30)
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        for width, height in sizes:               # a step keeps the window's width
+            self.desktop.key("Right")
+            self.assertGeometry(window, (50, 50, 400, 400 * height // width), timeout=60)
+        # The last one is drawn: its gradient is dark on the left and light on the right.
+        def drawn():
+            shot = self.desktop.pixels("pictures-runs")
+            dark, light = self.desktop.pixel(shot, 60, 250), self.desktop.pixel(shot, 440, 250)
+            return light[0] > dark[0] + 100
+        wait_until(drawn, timeout=30, what="the picture drawn")
+        time.sleep(2)                             # the next ones read ahead
         self.assertLess(peak_memory(app.process.pid), 400 * MIB)
 
     def test_a_picture_larger_than_the_screen_keeps_its_pixels_after_wheel_steps_and_a_rest(self):

@@ -7,21 +7,27 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImageReader>
-#include <QTransform>
 #include <QString>
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
+#include "pipeline/bmp_codec.h"
 #include "pipeline/jpeg_codec.h"
 #include "pipeline/picture_levels.h"
+#include "pipeline/reduced_rows.h"
 #include "platform/files.h"
 
 namespace vellora {
 
 namespace {
+// What one decode may hold in all: its pixels at 4 bytes each, and whatever the reader makes of
+// its own on the way.
+constexpr int64_t kDecodeBudget = kMostPixelsDecoded * 4;
 // Big scans and photos run past Qt's default limit; beyond this a picture counts as undecodable.
-constexpr int kAllocationLimitMegabytes = static_cast<int>(kMostPixelsDecoded * 4 / (1024 * 1024));
+constexpr int kAllocationLimitMegabytes = static_cast<int>(kDecodeBudget / (1024 * 1024));
 }  // namespace
 
 QtCodec::QtCodec() { QImageReader::setAllocationLimit(kAllocationLimitMegabytes); }
@@ -61,9 +67,12 @@ bool turns_a_quarter(QImageIOHandler::Transformations t) {
     return (t & QImageIOHandler::TransformationRotate90) != 0;
 }
 
-QImage upright(const QImage& stored, QImageIOHandler::Transformations t) {
-    QImage image = stored.mirrored(t & QImageIOHandler::TransformationMirror, t & QImageIOHandler::TransformationFlip);
-    return turns_a_quarter(t) ? image.transformed(QTransform().rotate(90)) : image;
+// Where upright pixel (x, y) lies in the picture as stored.
+QPoint stored_point(int x, int y, QSize stored, QImageIOHandler::Transformations t) {
+    if (turns_a_quarter(t)) std::tie(x, y) = std::pair(y, stored.height() - 1 - x);
+    if (t & QImageIOHandler::TransformationMirror) x = stored.width() - 1 - x;
+    if (t & QImageIOHandler::TransformationFlip) y = stored.height() - 1 - y;
+    return QPoint(x, y);
 }
 
 // The picture's size as it is seen: upright.
@@ -76,7 +85,9 @@ QSize header_size(QImageReader& reader) {
 // Opened by the path's bytes: a Linux file name is bytes, not always valid UTF-8, and a name
 // that no QString can hold must open all the same.
 std::optional<PixelSize> QtCodec::measure(const std::string& path) {
-    if (jpeg::is_jpeg(read_file_start(path, 3))) return jpeg::measure_file(path);
+    const std::string start = read_file_start(path, 3);
+    if (jpeg::is_jpeg(start)) return jpeg::measure_file(path);
+    if (bmp::is_bmp(start)) return bmp::measure_file(path);
     until_readers_work();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -109,27 +120,94 @@ private:
     QImageReader reader_;
 };
 
-// Decodes what the reader is set up for straight into an image of the runtime's when the
-// reader's format is ours already (colour JPEGs and most BMPs give opaque RGB32, which is
-// ARGB32 with full alpha): no second buffer, no conversion, no copy. Other formats are
-// converted once.
-std::optional<Image> read_into_image(QImageReader& reader, QSize size) {
-    if (reader.imageFormat() == QImage::Format_RGB32 && size.isValid() && !size.isEmpty()) {
-        Image out(size.width(), size.height());
-        QImage into(reinterpret_cast<uchar*>(out.pixels.data()), out.width, out.height,
-                    static_cast<qsizetype>(out.width) * 4, QImage::Format_RGB32);
-        if (!reader.read(&into) || into.isNull()) return std::nullopt;
-        if (into.constBits() == reinterpret_cast<const uchar*>(out.pixels.data())) return out;
-        return image_from(into);  // the reader chose a buffer of its own after all
+int64_t pixels_in(QSize size) { return static_cast<int64_t>(size.width()) * size.height(); }
+
+// The bytes an image of this size and format takes, rows padded to 32 bits as Qt pads them; a
+// format the reader does not tell is taken as 32 bits a pixel, as Qt's readers give at most
+// where they do not say.
+int64_t image_bytes(QSize size, QImage::Format format) {
+    const int depth = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    return (int64_t{size.width()} * depth + 31) / 32 * 4 * size.height();
+}
+
+// Columns first to first + count of the image's row y as 0xAARRGGBB: its own pixels where they
+// are that already, else a view of them converted, one row at a time.
+void take_row(const QImage& image, int y, int first, int count, uint32_t* out) {
+    const QImage::Format format = image.format();
+    if (format == QImage::Format_ARGB32 || format == QImage::Format_RGB32) {
+        // Opaque RGB32 is ARGB32 with full alpha, bit for bit.
+        std::copy_n(reinterpret_cast<const uint32_t*>(image.constScanLine(y)) + first, count, out);
+        return;
     }
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) return std::nullopt;
-    return image_from(image);
+    // A whole number of bytes a pixel lets the view begin at the first column.
+    const int depth = image.depth(), skipped = depth % 8 == 0 ? first : 0;
+    QImage row(image.constScanLine(y) + static_cast<qsizetype>(skipped) * depth / 8, image.width() - skipped, 1,
+               image.bytesPerLine(), format);
+    row.setColorTable(image.colorTable());
+    const QImage argb = row.convertToFormat(QImage::Format_ARGB32);
+    std::copy_n(reinterpret_cast<const uint32_t*>(argb.constScanLine(0)) + (first - skipped), count, out);
+}
+
+// The clip (upright pixels) of the reader's whole image at the reduction: its rows converted and
+// reduced one at a time, never a converted or turned copy of it.
+Image reduced_from(const QImage& stored, QImageIOHandler::Transformations t, QRect clip, int reduction) {
+    ReducedRows rows(clip.width(), clip.height(), reduction);
+    for (int y = 0; y < clip.height(); ++y) {
+        uint32_t* out = rows.row(y);
+        if (t == QImageIOHandler::TransformationNone) {
+            take_row(stored, clip.y() + y, clip.x(), clip.width(), out);
+        } else {
+            for (int x = 0; x < clip.width(); ++x)
+                out[x] = stored.pixelColor(stored_point(clip.x() + x, clip.y() + y, stored.size(), t)).rgba();
+        }
+        rows.written(y);
+    }
+    return rows.finished();
+}
+
+// Whether the reader decodes into an image of the runtime's itself: its pixels are ours already
+// (colour PNGs give opaque RGB32, which is ARGB32 with full alpha, or ARGB32), it cuts
+// and scales as it decodes where asked to, and stands the picture upright with nothing to turn.
+bool reads_into_ours(QImageReader& reader, QImageIOHandler::Transformations t, bool clipped, bool scaled) {
+    const QImage::Format format = reader.imageFormat();
+    return (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) && t == QImageIOHandler::TransformationNone &&
+           (!clipped || reader.supportsOption(QImageIOHandler::ClipRect)) &&
+           (!scaled || reader.supportsOption(QImageIOHandler::ScaledSize));
+}
+
+// Decoded straight into our image, cut and scaled by the reader: no second buffer, no
+// conversion, no copy. A reader that chose a buffer of its own after all has its rows converted
+// into ours, once ours is given back.
+std::optional<Image> read_into_ours(QImageReader& reader, QSize size) {
+    Image out(size.width(), size.height());
+    QImage into(reinterpret_cast<uchar*>(out.pixels.data()), out.width, out.height,
+                static_cast<qsizetype>(out.width) * 4, reader.imageFormat());
+    if (!reader.read(&into) || into.isNull()) return std::nullopt;
+    if (into.constBits() == reinterpret_cast<const uchar*>(out.pixels.data())) return out;
+    out = Image();
+    return reduced_from(into, QImageIOHandler::TransformationNone, into.rect(), 1);
+}
+
+// Read whole in the reader's own format, then cut, reduced and stood upright into ours a row at
+// a time. Both images are held at once, and the reader's may weigh more than ours: a picture
+// whose two would pass the budget counts as undecodable, before either is made.
+std::optional<Image> read_whole_then_reduce(QImageReader& reader, QImageIOHandler::Transformations t, QRect clip,
+                                            int reduction, QSize size) {
+    if (image_bytes(stored_size(reader), reader.imageFormat()) + pixels_in(size) * 4 > kDecodeBudget) return std::nullopt;
+    QImage whole;
+    if (!reader.read(&whole) || whole.isNull()) return std::nullopt;
+    // A reader may answer with another size than its header gave (a GIF whose frames are not the
+    // size of its screen): the clip is cut to what it gave.
+    const QSize upright = turns_a_quarter(t) ? whole.size().transposed() : whole.size();
+    const QRect cut = clip & QRect(QPoint(0, 0), upright);
+    if (cut.isEmpty()) return std::nullopt;
+    return reduced_from(whole, t, cut, reduction);
 }
 }  // namespace
 
 std::optional<PixelSize> QtCodec::measure_bytes(std::string_view bytes) {
     if (jpeg::is_jpeg(bytes)) return jpeg::measure(bytes);
+    if (bmp::is_bmp(bytes)) return bmp::measure(bytes);
     until_readers_work();
     ByteReader bytes_reader(bytes);
     const QSize size = header_size(bytes_reader.reader());
@@ -141,15 +219,15 @@ namespace {
 QSize reduced_size(QSize size, int reduction) {
     return QSize((size.width() + reduction - 1) / reduction, (size.height() + reduction - 1) / reduction);
 }
-
-int64_t pixels_in(QSize size) { return static_cast<int64_t>(size.width()) * size.height(); }
 }  // namespace
 
-// JPEG is decoded by libjpeg-turbo, as on every face; Qt's readers decode the other formats,
-// whole (none of them reduces as it decodes), then scaled and cut.
+// JPEG and BMP are decoded by the pipeline's own decoders, as on every face; Qt's readers decode
+// the other formats, into our image where they can, else whole and reduced a row at a time.
 std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
                                           const Bounds& part) {
     if (jpeg::is_jpeg(bytes)) return jpeg::decode_part(bytes, reduction, part);
+    if (bmp::is_bmp(bytes)) return bmp::decode_part(bytes, reduction, part);
+    if (reduction < 1) return std::nullopt;
     until_readers_work();
     ByteReader bytes_reader(bytes);
     QImageReader& reader = bytes_reader.reader();
@@ -162,17 +240,14 @@ std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
     if (pixels_in(stored_size(reader)) > kMostPixelsDecoded) return std::nullopt;
     const QSize size = reduced_size(clip.size(), reduction);
     const QImageIOHandler::Transformations t = orientation(reader);
+    const bool clipped = clip.size() != source, scaled = size != clip.size();
     std::optional<Image> image;
-    if (t != QImageIOHandler::TransformationNone) {
-        // A photo stored turned: all of it at the reduction, stood upright, then the part cut.
-        reader.setScaledSize(reduced_size(stored_size(reader), reduction));
-        QImage whole;
-        if (!reader.read(&whole) || whole.isNull()) return std::nullopt;
-        image = image_from(upright(whole, t).copy(clip.x() / reduction, clip.y() / reduction, size.width(), size.height()));
+    if (reads_into_ours(reader, t, clipped, scaled)) {
+        if (clipped) reader.setClipRect(clip);
+        if (scaled) reader.setScaledSize(size);
+        image = read_into_ours(reader, size);
     } else {
-        if (clip.size() != source) reader.setClipRect(clip);
-        if (size != clip.size()) reader.setScaledSize(size);
-        image = read_into_image(reader, size);
+        image = read_whole_then_reduce(reader, t, clip, reduction, size);
     }
     // A reader may answer with another size than its header gave (a GIF whose frames are not
     // the size of its screen); the caller was promised this one.
@@ -181,9 +256,11 @@ std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
     return image;
 }
 
-// A JPEG stored upright; of the other formats, one whose reader clips as it decodes.
+// A JPEG stored upright, a BMP stored top row first; of the other formats, one whose reader
+// clips as it decodes.
 bool QtCodec::decodes_top_alone(std::string_view bytes) {
     if (jpeg::is_jpeg(bytes)) return jpeg::decodes_top_alone(bytes);
+    if (bmp::is_bmp(bytes)) return bmp::decodes_top_alone(bytes);
     until_readers_work();
     ByteReader bytes_reader(bytes);
     QImageReader& reader = bytes_reader.reader();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pipeline/bmp_codec.h"
 #include "pipeline/jpeg_codec.h"
 #include "pipeline/picture_levels.h"
 #include "platform/files.h"
@@ -25,6 +26,11 @@ struct Com {
     T* operator->() const { return p; }
     explicit operator bool() const { return p != nullptr; }
 };
+
+// What one decode may hold in all: its pixels at 4 bytes each, and the frame its decoder makes.
+constexpr int64_t kDecodeBudget = kMostPixelsDecoded * 4;
+// Rows copied out of WIC at a time: a converter keeps its own copy of what it is asked for.
+constexpr UINT kRowsACopy = 64;
 
 // An animation keeps every frame composed; longer or larger ones are shown still.
 constexpr unsigned long long kLargestAnimationPixels = 64ull * 1000 * 1000;
@@ -77,9 +83,12 @@ IWICBitmapDecoder* WicCodec::decoder_for(std::string_view bytes) {
     return decoder;
 }
 
-// JPEG is decoded by libjpeg-turbo, as on every face; WIC decodes the other formats.
+// JPEG and BMP are decoded by the pipeline's own decoders, as on every face; WIC decodes the
+// other formats.
 std::optional<PixelSize> WicCodec::measure(const std::string& path) {
-    if (jpeg::is_jpeg(read_file_start(path, 3))) return jpeg::measure_file(path);
+    const std::string start = read_file_start(path, 3);
+    if (jpeg::is_jpeg(start)) return jpeg::measure_file(path);
+    if (bmp::is_bmp(start)) return bmp::measure_file(path);
     if (!factory_) return std::nullopt;
     Com<IWICBitmapDecoder> decoder;
     if (FAILED(factory_->CreateDecoderFromFilename(widen(path).c_str(), nullptr, GENERIC_READ,
@@ -103,10 +112,26 @@ std::optional<Image> WicCodec::pixels_of(IWICBitmapSource* source) {
         static_cast<int64_t>(w) * h > kMostPixelsDecoded)
         return std::nullopt;
     Image image(static_cast<int>(w), static_cast<int>(h));
-    if (FAILED(converter->CopyPixels(nullptr, w * 4, static_cast<UINT>(image.pixels.size() * 4),
-                                     reinterpret_cast<BYTE*>(image.pixels.data()))))
-        return std::nullopt;
+    for (UINT top = 0; top < h; top += kRowsACopy) {
+        const UINT rows = std::min(kRowsACopy, h - top);
+        const WICRect band{0, static_cast<INT>(top), static_cast<INT>(w), static_cast<INT>(rows)};
+        if (FAILED(converter->CopyPixels(&band, w * 4, rows * w * 4, reinterpret_cast<BYTE*>(image.row(static_cast<int>(top))))))
+            return std::nullopt;
+    }
     return image;
+}
+
+// The bytes of the frame as its decoder makes it, in its own pixel format (32 bits a pixel where
+// WIC does not tell).
+int64_t WicCodec::frame_bytes(IWICBitmapSource* frame, UINT w, UINT h) {
+    WICPixelFormatGUID format{};
+    Com<IWICComponentInfo> info;
+    Com<IWICPixelFormatInfo> pixel;
+    UINT bits = 0;
+    if (FAILED(frame->GetPixelFormat(&format)) || FAILED(factory_->CreateComponentInfo(format, info.out())) ||
+        FAILED(info->QueryInterface(IID_PPV_ARGS(pixel.out()))) || FAILED(pixel->GetBitsPerPixel(&bits)) || !bits)
+        bits = 32;
+    return (int64_t{w} * bits + 31) / 32 * 4 * h;
 }
 
 
@@ -119,6 +144,7 @@ bool WicCodec::open_first_frame(std::string_view bytes, FirstFrame& out) {
 
 std::optional<PixelSize> WicCodec::measure_bytes(std::string_view bytes) {
     if (jpeg::is_jpeg(bytes)) return jpeg::measure(bytes);
+    if (bmp::is_bmp(bytes)) return bmp::measure(bytes);
     FirstFrame first;
     if (!open_first_frame(bytes, first)) return std::nullopt;
     return PixelSize{static_cast<int>(first.width), static_cast<int>(first.height)};
@@ -127,10 +153,11 @@ std::optional<PixelSize> WicCodec::measure_bytes(std::string_view bytes) {
 // The part cut out of the frame and scaled down by WIC.
 std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction, const Bounds& part) {
     if (jpeg::is_jpeg(bytes)) return jpeg::decode_part(bytes, reduction, part);
+    if (bmp::is_bmp(bytes)) return bmp::decode_part(bytes, reduction, part);
+    if (reduction < 1) return std::nullopt;
     FirstFrame first;
     if (!open_first_frame(bytes, first)) return std::nullopt;
     const UINT w = first.width, h = first.height;
-    // WIC's decoders of the formats left to it make their whole frame before they scale or cut.
     if (int64_t{w} * h > kMostPixelsDecoded) return std::nullopt;
     IWICBitmapSource* frame = first.frame.p;
     WICRect cut{0, 0, static_cast<INT>(w), static_cast<INT>(h)};
@@ -149,6 +176,10 @@ std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction
     }
     const UINT rw = static_cast<UINT>((cut.Width + reduction - 1) / reduction);
     const UINT rh = static_cast<UINT>((cut.Height + reduction - 1) / reduction);
+    // WIC's decoders of the formats left to it make their whole frame before they scale or cut,
+    // and it is held beside ours: a picture whose two would pass the budget counts as
+    // undecodable, before either is made.
+    if (frame_bytes(frame, w, h) + int64_t{rw} * rh * 4 > kDecodeBudget) return std::nullopt;
     if (reduction <= 1) return pixels_of(source);
     Com<IWICBitmapScaler> scaler;
     if (FAILED(factory_->CreateBitmapScaler(scaler.out())) ||
@@ -178,8 +209,8 @@ Image WicCodec::scale(const Image& source, int w, int h) {
 
 std::vector<WicCodec::Frame> WicCodec::animation(const Picture& picture) {
     std::vector<Frame> frames;
-    // A JPEG has one frame; and a WIC decoder may decode all of it only to count them.
-    if (picture.jpeg_file() || jpeg::is_jpeg(picture.encoded())) return frames;
+    // A JPEG or BMP has one frame; and a WIC decoder may decode all of it only to count them.
+    if (picture.jpeg_file() || jpeg::is_jpeg(picture.encoded()) || bmp::is_bmp(picture.encoded())) return frames;
     Com<IWICBitmapDecoder> decoder;
     decoder.p = decoder_for(picture.encoded());
     UINT count = 0;
@@ -274,6 +305,9 @@ std::string WicCodec::png_from_dib(std::string_view dib) {
     return stream_bytes(stream.p);
 }
 
-bool WicCodec::decodes_top_alone(std::string_view bytes) { return jpeg::decodes_top_alone(bytes); }
+bool WicCodec::decodes_top_alone(std::string_view bytes) {
+    if (bmp::is_bmp(bytes)) return bmp::decodes_top_alone(bytes);
+    return jpeg::decodes_top_alone(bytes);
+}
 
 }  // namespace vellora

@@ -3,6 +3,7 @@
 
 #include <wincodec.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@ public:
     std::optional<PixelSize> measure(const std::string& path) override;
     Image scale(const Image& source, int w, int h) override;
     std::optional<PixelSize> measure_bytes(std::string_view bytes) override;
-    // A JPEG stored upright; WIC's other formats decode whole for any part.
+    // A JPEG stored upright, a BMP stored top row first; WIC's other formats decode whole for
+    // any part.
     bool decodes_top_alone(std::string_view bytes) override;
     std::optional<Image> decode_part(std::string_view bytes, int reduction,
                                      const Bounds& part) override;
@@ -40,6 +42,7 @@ private:
     bool open_first_frame(std::string_view bytes, FirstFrame& out);
     IWICBitmapDecoder* decoder_for(std::string_view bytes);
     std::optional<Image> pixels_of(IWICBitmapSource* source);
+    int64_t frame_bytes(IWICBitmapSource* frame, UINT w, UINT h);
     IWICImagingFactory* factory_ = nullptr;
 };
 

@@ -1,0 +1,354 @@
+// BMP decoded by the pipeline itself, the same on both faces: each kind of header, depth and
+// compression against the pixels it holds; reductions as the mean of the pixels each stands for
+// and parts as that part of the whole; files that end early; headers no decoder should trust;
+// and a few kilobytes whose header claims a gigabyte of pixels, decoded reduced within a few
+// megabytes.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#endif
+
+#include "pipeline/bmp_codec.h"
+#include "pipeline/picture_levels.h"
+#include "support.h"
+
+namespace vellora::testing {
+namespace {
+
+std::string le(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFFu);
+    return out;
+}
+
+// A BMP file put together field by field.
+struct BmpFile {
+    uint32_t header_size = 40;
+    int32_t width = 0;
+    int32_t height = 0;  // negative: stored top row first
+    uint16_t bits = 24;
+    uint32_t compression = 0;
+    std::vector<uint32_t> masks;    // inside a header of 52 bytes or more, else after it
+    std::vector<uint32_t> palette;  // 0xRRGGBB
+    uint32_t colours_used = 0;
+    std::string pixels;
+
+    std::string bytes() const {
+        std::string header = le(header_size, 4);
+        if (header_size == 12) {
+            header += le(static_cast<uint32_t>(width), 2) + le(static_cast<uint32_t>(height), 2) + le(1, 2) + le(bits, 2);
+        } else {
+            header += le(static_cast<uint32_t>(width), 4) + le(static_cast<uint32_t>(height), 4) + le(1, 2) + le(bits, 2) +
+                      le(compression, 4) + le(static_cast<uint32_t>(pixels.size()), 4) + le(2835, 4) + le(2835, 4) +
+                      le(colours_used, 4) + le(0, 4);
+            if (header_size >= 52)
+                for (uint32_t mask : masks) header += le(mask, 4);
+            header.resize(header_size, '\0');
+        }
+        std::string after;
+        if (header_size < 52)
+            for (uint32_t mask : masks) after += le(mask, 4);
+        for (uint32_t colour : palette) after += le(colour, 3) + (header_size == 12 ? "" : std::string(1, '\0'));
+        const size_t offset = 14 + header.size() + after.size();
+        return "BM" + le(static_cast<uint32_t>(offset + pixels.size()), 4) + le(0, 4) + le(static_cast<uint32_t>(offset), 4) +
+               header + after + pixels;
+    }
+};
+
+std::string raw(std::initializer_list<int> bytes) {
+    std::string out;
+    for (int b : bytes) out += static_cast<char>(b);
+    return out;
+}
+
+constexpr uint32_t kClear = 0x00000000u;
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu, W = 0xFFFFFFFFu;
+
+struct Fixture {
+    const char* name;
+    BmpFile file;
+    int width, height;
+    std::vector<uint32_t> want;  // top row first
+};
+
+::testing::AssertionResult pixels_are(const std::optional<Image>& image, int width, int height,
+                                      const std::vector<uint32_t>& want) {
+    if (!image) return ::testing::AssertionFailure() << "no image";
+    if (image->width != width || image->height != height)
+        return ::testing::AssertionFailure() << image->width << "x" << image->height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (image->at(x, y) != want[static_cast<size_t>(y) * width + x])
+                return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << std::hex << image->at(x, y)
+                                                     << " where " << want[static_cast<size_t>(y) * width + x];
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<Fixture> fixtures() {
+    const std::vector<uint32_t> rgbw = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    std::vector<Fixture> f;
+    // OS/2's 12-byte header, palette entries of 3 bytes; rows bottom-up, padded to 4 bytes.
+    f.push_back({"os2 1-bit", {12, 3, 2, 1, 0, {}, {0x0000FF, 0xFFFFFF}, 0, raw({0xA0, 0, 0, 0, 0x40, 0, 0, 0})},
+                 3, 2, {B, W, B, W, B, W}});
+    // A palette shorter than the depth allows: an index past it is black.
+    f.push_back({"4-bit short palette", {40, 3, 2, 4, 0, {}, {0xFF0000, 0x00FF00}, 2, raw({0x01, 0x50, 0, 0, 0x10, 0x20, 0, 0})},
+                 3, 2, {G, R, kBlack, R, G, kBlack}});
+    f.push_back({"2-bit", {40, 5, 1, 2, 0, {}, rgbw, 0, raw({0x1B, 0x00, 0, 0})}, 5, 1, {R, G, B, W, R}});
+    f.push_back({"8-bit bottom-up", {40, 2, 2, 8, 0, {}, rgbw, 0, raw({2, 3, 0, 0, 0, 1, 0, 0})}, 2, 2, {R, G, B, W}});
+    f.push_back({"8-bit top-down", {40, 2, -2, 8, 0, {}, rgbw, 0, raw({2, 3, 0, 0, 0, 1, 0, 0})}, 2, 2, {B, W, R, G}});
+    f.push_back({"OS/2 2.x 64-byte header", {64, 2, 1, 8, 0, {}, rgbw, 0, raw({3, 1, 0, 0})}, 2, 1, {W, G}});
+    // 16 bits: 5 a channel without masks (0x7C00 red), else as the masks say (565 here).
+    f.push_back({"16-bit 555", {40, 2, 1, 16, 0, {}, {}, 0, raw({0x00, 0x7C, 0x10, 0x42})}, 2, 1, {R, 0xFF848484u}});
+    f.push_back({"16-bit 565", {40, 2, 1, 16, 3, {0xF800, 0x07E0, 0x001F}, {}, 0, raw({0xE0, 0x07, 0x1F, 0x00})},
+                 2, 1, {G, B}});
+    f.push_back({"16-bit V3 with an alpha bit", {56, 2, 1, 16, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}, {}, 0, raw({0x00, 0xFC, 0x1F, 0x00})},
+                 2, 1, {R, 0x000000FFu}});
+    f.push_back({"24-bit padded rows", {40, 1, 2, 24, 0, {}, {}, 0, raw({0xFF, 0, 0, 0, 0, 0, 0xFF, 0})}, 1, 2, {R, B}});
+    // BI_RGB's fourth byte is unused: opaque.
+    f.push_back({"32-bit BI_RGB", {40, 2, 1, 32, 0, {}, {}, 0, raw({0, 0, 0xFF, 0x00, 0xFF, 0, 0, 0x40})}, 2, 1, {R, B}});
+    f.push_back({"32-bit V4 with alpha", {108, 2, 1, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, 0, raw({0, 0, 0xFF, 0x80, 0xFF, 0, 0, 0xFF})},
+                 2, 1, {0x80FF0000u, B}});
+    f.push_back({"32-bit masks of their own", {40, 1, 1, 32, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}, {}, 0, raw({0x11, 0x22, 0x33, 0})},
+                 1, 1, {0xFF112233u}});
+    f.push_back({"32-bit BI_ALPHABITFIELDS", {40, 1, 1, 32, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, 0, raw({0x33, 0x22, 0x11, 0x40})},
+                 1, 1, {0x40112233u}});
+    // An alpha mask that finds 0 everywhere: the writer meant no transparency.
+    f.push_back({"32-bit V5 alpha all zero", {124, 2, 1, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, 0, raw({0, 0, 0xFF, 0, 0xFF, 0, 0, 0})},
+                 2, 1, {R, B}});
+    // Runs, bottom row first: a run, an absolute run of 3 (padded; its last index past the row),
+    // the row's end; a move of one right and one up, over a row left unpainted; a run; the
+    // picture's end. What no run paints is transparent.
+    f.push_back({"RLE8", {40, 4, 3, 8, 1, {}, rgbw, 0, raw({2, 0, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 1, 1, 1, 3, 0, 1})},
+                 4, 3, {kClear, W, kClear, kClear, kClear, kClear, kClear, kClear, R, R, G, B}});
+    // A run past the row's end is cut there; the next row starts at its own beginning.
+    f.push_back({"RLE8 run past the row", {40, 2, 2, 8, 1, {}, rgbw, 0, raw({5, 1, 0, 0, 1, 2, 0, 1})}, 2, 2, {B, kClear, G, G}});
+    // 4 bits: a run takes its two indexes in turn; an absolute run of 3 nibbles padded to 16 bits.
+    f.push_back({"RLE4", {40, 5, 2, 4, 2, {}, rgbw, 0, raw({5, 0x01, 0, 0, 0, 3, 0x23, 0x10, 0, 0, 0, 1})},
+                 5, 2, {B, W, G, kClear, kClear, R, G, R, G, R}});
+    f.push_back({"RLE4 with a move", {40, 3, 1, 4, 2, {}, rgbw, 0, raw({0, 2, 2, 0, 1, 0x30, 0, 1})}, 3, 1, {kClear, kClear, W}});
+    // A file that ends early keeps what it holds; the rest is transparent.
+    f.push_back({"24-bit cut short", {40, 2, 2, 24, 0, {}, {}, 0, raw({0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0xFF})}, 2, 2,
+                 {B, kClear, R, G}});
+    f.push_back({"RLE8 cut short", {40, 2, 2, 8, 1, {}, rgbw, 0, raw({2, 1, 0, 0, 1})}, 2, 2, {kClear, kClear, G, G}});
+    return f;
+}
+
+TEST(BmpCodec, EachKindDecodesToThePixelsItHolds) {
+    for (const Fixture& f : fixtures()) {
+        SCOPED_TRACE(f.name);
+        const std::string bytes = f.file.bytes();
+        ASSERT_TRUE(bmp::is_bmp(bytes));
+        EXPECT_EQ(bmp::measure(bytes), (PixelSize{f.width, f.height}));
+        EXPECT_TRUE(pixels_are(bmp::decode_part(bytes, 1, {}), f.width, f.height, f.want));
+        EXPECT_EQ(bmp::decodes_top_alone(bytes), f.file.height < 0);
+    }
+}
+
+// Headers that say what no BMP may be, or what this decoder does not read, measure and decode
+// to nothing; so does what is not even a whole header.
+TEST(BmpCodec, HeadersNoPictureCanHaveAreRefused) {
+    const BmpFile plain{40, 2, 2, 8, 0, {}, {0xFF0000}, 0, raw({0, 0, 0, 0, 0, 0, 0, 0})};
+    const auto with = [&](auto change) {
+        BmpFile f = plain;
+        change(f);
+        return f.bytes();
+    };
+    const std::pair<const char*, std::string> refused[] = {
+        {"top-down runs", with([](BmpFile& f) { f.compression = 1, f.height = -2; })},
+        {"8-bit runs of 4 bits", with([](BmpFile& f) { f.compression = 1, f.bits = 4; })},
+        {"masks on 24 bits", with([](BmpFile& f) { f.compression = 3, f.bits = 24, f.masks = {0xFF, 0xFF00, 0xFF0000}; })},
+        {"JPEG inside", with([](BmpFile& f) { f.compression = 4, f.bits = 24; })},
+        {"no width", with([](BmpFile& f) { f.width = 0; })},
+        {"a depth of 7", with([](BmpFile& f) { f.bits = 7; })},
+        {"an unknown header", with([](BmpFile& f) { f.header_size = 100; })},
+        {"pixels inside the header", with([](BmpFile& f) { f.palette.clear(); }).replace(10, 4, le(20, 4))},
+        {"cut inside the header", plain.bytes().substr(0, 40)},
+    };
+    for (const auto& [name, bytes] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(bmp::measure(bytes));
+        EXPECT_FALSE(bmp::decode_part(bytes, 1, {}));
+    }
+    EXPECT_FALSE(bmp::is_bmp("GIF89a"));
+}
+
+int channel(uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFFu); }
+
+// The mean of the block of the whole decode that pixel (x, y) of the reduction stands for, each
+// colour weighted by its alpha.
+uint32_t block_mean(const Image& whole, int reduction, int x, int y) {
+    double alpha = 0, sums[3] = {};
+    int count = 0;
+    for (int sy = y * reduction; sy < std::min((y + 1) * reduction, whole.height); ++sy)
+        for (int sx = x * reduction; sx < std::min((x + 1) * reduction, whole.width); ++sx, ++count) {
+            const uint32_t p = whole.at(sx, sy);
+            alpha += p >> 24;
+            for (int c = 0; c < 3; ++c) sums[c] += (p >> 24) * channel(p, 16 - 8 * c);
+        }
+    uint32_t mean = static_cast<uint32_t>(std::lround(alpha / count)) << 24;
+    for (int c = 0; c < 3; ++c) mean |= static_cast<uint32_t>(alpha ? std::lround(sums[c] / alpha) : 0) << (16 - 8 * c);
+    return mean;
+}
+
+// Every channel of a and b within tolerance, at each pixel that is not wholly transparent in both.
+::testing::AssertionResult close_to(const Image& a, const Image& b, int tolerance) {
+    if (a.width != b.width || a.height != b.height)
+        return ::testing::AssertionFailure() << a.width << "x" << a.height << " against " << b.width << "x" << b.height;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            for (int shift : {0, 8, 16, 24})
+                if ((a.at(x, y) | b.at(x, y)) >> 24 != 0 &&
+                    std::abs(channel(a.at(x, y), shift) - channel(b.at(x, y), shift)) > tolerance)
+                    return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << std::hex << a.at(x, y)
+                                                         << " against " << b.at(x, y);
+    return ::testing::AssertionSuccess();
+}
+
+Image cut(const Image& image, int left, int top, int width, int height) {
+    Image piece(width, height);
+    for (int y = 0; y < height; ++y) std::copy_n(image.row(top + y) + left, width, piece.row(y));
+    return piece;
+}
+
+// Larger pictures of each way of storing rows, with a pattern that differs at every pixel and,
+// for runs, pixels no run paints.
+std::vector<std::pair<const char*, BmpFile>> patterned(int width, int height) {
+    std::vector<uint32_t> greys(256);
+    for (uint32_t i = 0; i < 256; ++i) greys[i] = i * 0x010101u ^ 0x3000C0u;
+    std::string rgb, indexed, runs, rgba;
+    const int rgb_stride = (width * 3 + 3) / 4 * 4, indexed_stride = (width + 3) / 4 * 4;
+    for (int y = 0; y < height; ++y) {  // stored bottom-up: stored row y is picture row height - 1 - y
+        for (int x = 0; x < width; ++x) rgb += raw({x * 7 & 0xFF, y * 5 & 0xFF, (x + y) * 3 & 0xFF});
+        rgb.resize(static_cast<size_t>(rgb_stride) * (y + 1), '\0');
+        for (int x = 0; x < width; ++x) indexed += static_cast<char>((x * 11 + y * 3) & 0xFF);
+        indexed.resize(static_cast<size_t>(indexed_stride) * (y + 1), '\0');
+        for (int x = 0; x < width; ++x) rgba += raw({x * 9 & 0xFF, y * 4 & 0xFF, 0x80, (x * y) % 3 == 0 ? 0 : (x * 13 + y) & 0xFF});
+        if (y % 5 == 4) {
+            runs += raw({0, 2, 3, 0});  // a move: three pixels of this row left unpainted
+            for (int x = 3; x < width; x += 4) runs += raw({std::min(4, width - x), (x + y) & 0xFF});
+        } else {
+            for (int x = 0; x < width; x += 6) runs += raw({std::min(6, width - x), (x * 2 + y) & 0xFF});
+        }
+        runs += raw({0, 0});
+    }
+    runs += raw({0, 1});
+    return {
+        {"24-bit", {40, width, height, 24, 0, {}, {}, 0, rgb}},
+        {"8-bit", {40, width, height, 8, 0, {}, greys, 0, indexed}},
+        {"RLE8", {40, width, height, 8, 1, {}, greys, 0, runs}},
+        {"32-bit with alpha, top-down", {108, width, -height, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, 0, rgba}},
+    };
+}
+
+// Reduced, each pixel is the mean of the block it stands for; a part, aligned to the reduction,
+// is that part of the reduced whole, one that reaches past the picture stops at its edge.
+TEST(BmpCodec, ReductionsAreMeansAndPartsAreThatPartOfTheWhole) {
+    constexpr int kWidth = 61, kHeight = 43;
+    for (const auto& [name, file] : patterned(kWidth, kHeight)) {
+        SCOPED_TRACE(name);
+        const std::string bytes = file.bytes();
+        const std::optional<Image> whole = bmp::decode_part(bytes, 1, {});
+        ASSERT_TRUE(whole);
+        for (const int reduction : {1, 2, 3, 8, 64}) {
+            SCOPED_TRACE(reduction);
+            const std::optional<Image> reduced = bmp::decode_part(bytes, reduction, {});
+            ASSERT_TRUE(reduced);
+            Image want((kWidth + reduction - 1) / reduction, (kHeight + reduction - 1) / reduction);
+            for (int y = 0; y < want.height; ++y)
+                for (int x = 0; x < want.width; ++x) want.row(y)[x] = block_mean(*whole, reduction, x, y);
+            EXPECT_TRUE(close_to(*reduced, want, 1));
+            if (reduction * 6 > kWidth) continue;  // no part of whole reduced pixels left
+            const Bounds part{reduction * 2, reduction * 3, reduction * 4, reduction * 3};
+            const std::optional<Image> piece = bmp::decode_part(bytes, reduction, part);
+            ASSERT_TRUE(piece);
+            const int width = std::min(4, reduced->width - part.left / reduction), height = std::min(3, reduced->height - part.top / reduction);
+            EXPECT_TRUE(close_to(*piece, cut(*reduced, part.left / reduction, part.top / reduction, width, height), 0));
+        }
+        const std::optional<Image> odd = bmp::decode_part(bytes, 1, {5, 7, 11, 200});
+        ASSERT_TRUE(odd);
+        EXPECT_TRUE(close_to(*odd, cut(*whole, 5, 7, 11, kHeight - 7), 0));
+        EXPECT_FALSE(bmp::decode_part(bytes, 1, {kWidth, 0, 10, 10}));  // wholly outside
+    }
+}
+
+// Measured from a file, a BMP reads only its header, and says what its bytes say.
+TEST(BmpCodec, AFileIsMeasuredByItsHeader) {
+    TempDir d;
+    const BmpFile file = patterned(300, 2).front().second;
+    write_file(d.file("a.bmp"), file.bytes());
+    EXPECT_EQ(bmp::measure_file(d.file("a.bmp")), (PixelSize{300, 2}));
+    write_file(d.file("cut.bmp"), file.bytes().substr(0, 30));
+    EXPECT_FALSE(bmp::measure_file(d.file("cut.bmp")));
+}
+
+// How much more memory the process has held at its peak while f ran than before it; nullopt
+// where the system cannot tell. Windows cannot set a peak back: there it is how far the peak
+// rose past the one before, nothing when an earlier one was higher.
+template <typename F>
+std::optional<int64_t> peak_growth(F&& f) {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS before{}, after{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
+    f();
+    GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
+    return static_cast<int64_t>(after.PeakWorkingSetSize) - static_cast<int64_t>(before.PeakWorkingSetSize);
+#else
+    const auto peak = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::strtoll(line.c_str() + 6, nullptr, 10) * 1024;
+        return -1ll;
+    };
+    const auto resident = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return std::strtoll(line.c_str() + 6, nullptr, 10) * 1024;
+        return -1ll;
+    };
+    // Writing 5 sets the peak back to what is held now.
+    if (!(std::ofstream("/proc/self/clear_refs") << "5")) return std::nullopt;
+    const int64_t before = resident();
+    f();
+    const int64_t after = peak();
+    if (before < 0 || after < 0) return std::nullopt;
+    return after - before;
+#endif
+}
+
+// A few kilobytes of runs whose header claims 16384 × 16384 (a gigabyte at 4 bytes a pixel) are
+// decoded at an eighth, through the system's codec as the program decodes them, costing the
+// 16 MB result and a row or two, never the whole picture at its full size.
+TEST(BmpCodec, RunsClaimingAGigabyteDecodeReducedWithinTheirResult) {
+    constexpr int kSide = 16384;
+    BmpFile file{40, kSide, kSide, 8, 1, {}, {0x000000, 0xFFFFFF}, 0, ""};
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < kSide; x += 255) file.pixels += raw({std::min(255, kSide - x), 1});
+        file.pixels += raw({0, 0});
+    }
+    file.pixels += raw({0, 1});
+    const std::string bytes = file.bytes();
+    ASSERT_LT(bytes.size(), 4096u * 2);
+    SystemCodec codec;
+    std::optional<Image> image;
+    const std::optional<int64_t> growth = peak_growth([&] { image = codec.decode_part(bytes, 8, {}); });
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, kSide / 8);
+    EXPECT_EQ(image->height, kSide / 8);
+    EXPECT_EQ(image->at(100, kSide / 8 - 1), W);     // the bottom rows the runs paint
+    EXPECT_EQ(image->at(100, 0), kClear);            // the rest, never painted
+    ASSERT_TRUE(growth);
+    EXPECT_LT(*growth, 48ll << 20) << "the whole picture would take " << (int64_t{kSide} * kSide * 4 >> 20) << " MB";
+}
+
+}  // namespace
+}  // namespace vellora::testing
