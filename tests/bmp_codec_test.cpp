@@ -7,16 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#include <psapi.h>
-#endif
-
+#include "peak_memory.h"
 #include "pipeline/bmp_codec.h"
 #include "pipeline/picture_levels.h"
 #include "support.h"
@@ -289,40 +284,6 @@ TEST(BmpCodec, AFileIsMeasuredByItsHeader) {
     EXPECT_EQ(bmp::measure_file(d.file("a.bmp")), (PixelSize{300, 2}));
     write_file(d.file("cut.bmp"), file.bytes().substr(0, 30));
     EXPECT_FALSE(bmp::measure_file(d.file("cut.bmp")));
-}
-
-// How much more memory the process has held at its peak while f ran than before it; nullopt
-// where the system cannot tell. Windows cannot set a peak back: there it is how far the peak
-// rose past the one before, nothing when an earlier one was higher.
-template <typename F>
-std::optional<int64_t> peak_growth(F&& f) {
-#ifdef _WIN32
-    PROCESS_MEMORY_COUNTERS before{}, after{};
-    GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
-    f();
-    GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
-    return static_cast<int64_t>(after.PeakWorkingSetSize) - static_cast<int64_t>(before.PeakWorkingSetSize);
-#else
-    const auto peak = [] {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmHWM:", 0) == 0) return std::strtoll(line.c_str() + 6, nullptr, 10) * 1024;
-        return -1ll;
-    };
-    const auto resident = [] {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmRSS:", 0) == 0) return std::strtoll(line.c_str() + 6, nullptr, 10) * 1024;
-        return -1ll;
-    };
-    // Writing 5 sets the peak back to what is held now.
-    if (!(std::ofstream("/proc/self/clear_refs") << "5")) return std::nullopt;
-    const int64_t before = resident();
-    f();
-    const int64_t after = peak();
-    if (before < 0 || after < 0) return std::nullopt;
-    return after - before;
-#endif
 }
 
 // A few kilobytes of runs whose header claims 16384 × 16384 (a gigabyte at 4 bytes a pixel) are

@@ -1,0 +1,141 @@
+// Pictures left to the system's readers (PNG, GIF and the rarer formats): a decode holds the
+// reader's own image beside ours, so the two together must stay within one decode's budget,
+// counted before either is made, and nothing else the size of the picture may be made on the
+// way: no converted copy, no scaled one.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "peak_memory.h"
+#include "pipeline/picture_levels.h"
+#include "support.h"
+
+namespace vellora::testing {
+namespace {
+
+// One deflate block of the format's fixed codes, and the Adler-32 of what it holds.
+class FixedDeflate {
+public:
+    FixedDeflate() { put(0b011, 3); }  // the last block, fixed codes
+
+    // count bytes of value: the first one as it is, the rest copies of the one before.
+    void run(uint8_t value, int64_t count) {
+        literal(value);
+        int64_t left = count - 1;
+        for (; left >= 3; left -= std::min<int64_t>(left, 258)) copy_previous(static_cast<int>(std::min<int64_t>(left, 258)));
+        for (; left > 0; --left) literal(value);
+        const uint64_t n = static_cast<uint64_t>(count);
+        b_ = (b_ + n % kAdler * a_ + value * (n * (n + 1) / 2 % kAdler)) % kAdler;
+        a_ = (a_ + n % kAdler * value) % kAdler;
+    }
+    std::string finished() {
+        code(0, 7);  // the block's end
+        if (used_) out_ += static_cast<char>(pending_);
+        for (int shift = 24; shift >= 0; shift -= 8) out_ += static_cast<char>(((b_ << 16 | a_) >> shift) & 0xFF);
+        return out_;
+    }
+
+private:
+    static constexpr uint64_t kAdler = 65521;
+
+    // Extra bits and the like go least significant bit first...
+    void put(uint32_t value, int bits) {
+        for (int i = 0; i < bits; ++i) bit(value >> i & 1);
+    }
+    // ...and Huffman codes most significant first.
+    void code(uint32_t value, int bits) {
+        for (int i = bits - 1; i >= 0; --i) bit(value >> i & 1);
+    }
+    void bit(uint32_t b) {
+        pending_ |= b << used_;
+        if (++used_ == 8) {
+            out_ += static_cast<char>(pending_);
+            pending_ = 0, used_ = 0;
+        }
+    }
+    void literal(uint8_t v) { v < 144 ? code(0x30u + v, 8) : code(0x190u + (v - 144u), 9); }
+    void copy_previous(int length) {
+        static constexpr int kBase[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27,
+                                        31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+        static constexpr int kExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        int i = 28;
+        while (kBase[i] > length) --i;
+        const int symbol = 257 + i;
+        symbol < 280 ? code(static_cast<uint32_t>(symbol - 256), 7) : code(static_cast<uint32_t>(0xC0 + symbol - 280), 8);
+        put(static_cast<uint32_t>(length - kBase[i]), kExtra[i]);
+        code(0, 5);  // a distance of 1
+    }
+
+    std::string out_;
+    uint32_t pending_ = 0;
+    int used_ = 0;
+    uint64_t a_ = 1, b_ = 0;
+};
+
+std::string big_endian(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16 & 0xFF), static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)};
+}
+
+uint32_t crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+    return big_endian(static_cast<uint32_t>(data.size())) + type + data + big_endian(crc32(type + data));
+}
+
+constexpr uint32_t kLeft = 0xFF204060u, kRight = 0xFFE0C0A0u;
+
+// A side × side PNG of 8-bit palette indexes, its left half the first colour and its right half
+// the second: its first row as it is, every other row the same as the one above. A couple of
+// megabytes hold its quarter of a gigabyte of indexes.
+std::string two_colour_png(int side) {
+    FixedDeflate rows;
+    rows.run(0, 1 + side / 2);  // no filter, then the left half
+    rows.run(1, side - side / 2);
+    for (int y = 1; y < side; ++y) {
+        rows.run(2, 1);         // each pixel as the one above
+        rows.run(0, side);
+    }
+    const std::string header = big_endian(static_cast<uint32_t>(side)) + big_endian(static_cast<uint32_t>(side)) +
+                               std::string("\x08\x03\x00\x00\x00", 5);
+    const std::string palette = "\x20\x40\x60\xE0\xC0\xA0";
+    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("PLTE", palette) +
+           chunk("IDAT", std::string("\x78\x01", 2) + rows.finished()) + chunk("IEND", "");
+}
+
+// 16384 × 16384 indexes take a byte a pixel in the reader's image; whole, ours would add four:
+// 1.25 GiB in all, refused before anything is made. At an eighth the reader's quarter of a
+// gigabyte and our 16 MB are all the decode holds.
+TEST(CodecBudget, APaletteReadersImageCountsInTheBudgetBeforeAnythingIsMade) {
+    constexpr int kSide = 16384;
+    const std::string png = two_colour_png(kSide);
+    SystemCodec codec;
+    ASSERT_EQ(codec.measure_bytes(png), (PixelSize{kSide, kSide}));
+
+    std::optional<Image> whole;
+    const std::optional<int64_t> refusing = peak_growth([&] { whole = codec.decode_part(png, 1, {}); });
+    EXPECT_FALSE(whole);
+    ASSERT_TRUE(refusing);
+    EXPECT_LT(*refusing, 64ll << 20) << "refusing it held " << (*refusing >> 20) << " MB";
+
+    std::optional<Image> reduced;
+    const std::optional<int64_t> reducing = peak_growth([&] { reduced = codec.decode_part(png, 8, {}); });
+    ASSERT_TRUE(reduced);
+    ASSERT_EQ(reduced->width, kSide / 8);
+    ASSERT_EQ(reduced->height, kSide / 8);
+    EXPECT_EQ(reduced->at(0, 0), kLeft);
+    EXPECT_EQ(reduced->at(kSide / 8 - 1, kSide / 8 - 1), kRight);
+    ASSERT_TRUE(reducing);
+    const int64_t theirs = int64_t{kSide} * kSide, ours = pixels_of({reduced->width, reduced->height}) * 4;
+    EXPECT_LT(*reducing, (theirs + ours) * 11 / 10) << "decoding it held " << (*reducing >> 20) << " MB";
+}
+
+}  // namespace
+}  // namespace vellora::testing
