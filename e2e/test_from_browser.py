@@ -14,6 +14,7 @@ import tempfile
 import threading
 import time
 import unittest
+import zlib
 
 from harness import DesktopTestCase, make_picture, wait_until
 
@@ -41,6 +42,18 @@ FAILURES = {
 # The program's other lines where the padlock shows, none of which a failure's line may be taken for.
 OTHER_LINES = {"下载失败：连不上服务器", "下载失败：服务器证书不可信", "下载失败：无法保存",
                "已复制 #FFFFFF"}
+# Answers the program refuses as soon as their headers have come, long before its whole timeout:
+# headers over 64 KiB (beyond Qt's own bounds, and within them), and bytes compressed though the
+# program asks for them as they are (a photo, and a gzip bomb).
+REFUSED = {
+    "/headers.jpg": "下载失败：服务器响应头有误",
+    "/wide-headers.jpg": "下载失败：服务器响应头有误",
+    "/gzip.jpg": "下载失败：服务器发来的是压缩数据",
+    "/bomb.jpg": "下载失败：服务器发来的是压缩数据",
+}
+HEADERS = (1 << 20, 64)        # /headers.jpg: bytes of headers, in lines of this many bytes
+WIDE_HEADERS = (80, 1024)      # /wide-headers.jpg: lines and bytes a line
+BOMB = 2 * CAP                 # zeros /bomb.jpg inflates to
 
 
 class PictureServer:
@@ -50,13 +63,17 @@ class PictureServer:
 
     ROUTES = {"/photo.jpg": "photo", "/fetch/picture": "untyped", "/moved.jpg": "moved",
               "/missing.jpg": "missing", "/page.jpg": "page", "/huge.jpg": "huge", "/stall.jpg": "stall",
-              "/dribble.jpg": "dribble", "/loop.jpg": "loop", "/slow.jpg": "slow", "/private.jpg": "private"}
+              "/dribble.jpg": "dribble", "/loop.jpg": "loop", "/slow.jpg": "slow", "/private.jpg": "private",
+              "/headers.jpg": "headers", "/wide-headers.jpg": "wide_headers", "/gzip.jpg": "gzip",
+              "/bomb.jpg": "bomb"}
 
     def __init__(self, photo):
         with open(photo, "rb") as f:
             self.photo = f.read()
         self.requests = []
         self.credentials = []    # the Authorization headers that came
+        self.encodings = {}      # path: the Accept-Encoding headers that came, in their order
+        self.bomb = None         # made when first asked for
         self.lock = threading.Lock()
         self.released = threading.Event()
         self.cut_short = {}      # address asked (path and query): set when the client hung up early
@@ -68,7 +85,7 @@ class PictureServer:
 
             def do_GET(self):
                 path = self.path.split("?", 1)[0]
-                server.note(path, self.headers.get("Authorization"))
+                server.note(path, self.headers.get("Authorization"), self.headers.get("Accept-Encoding"))
                 name = "hop" if re.fullmatch(r"/hop/\d+/photo\.jpg", path) else server.ROUTES.get(path)
                 if name is None:
                     self.answer(404, b"no such route", "text/plain")
@@ -99,11 +116,16 @@ class PictureServer:
         self.httpd.shutdown()
         self.httpd.server_close()
 
-    def note(self, path, credentials):
+    def note(self, path, credentials, encoding):
         with self.lock:
             self.requests.append(path)
+            self.encodings.setdefault(path, []).append(encoding)
             if credentials:
                 self.credentials.append(credentials)
+
+    def asked_encodings(self, path):
+        with self.lock:
+            return list(self.encodings.get(path, []))
 
     def requested(self, path):
         with self.lock:
@@ -181,6 +203,34 @@ class PictureServer:
         else:
             h.answer(401, b"who are you?", "text/plain", [("WWW-Authenticate", 'Basic realm="photos"')])
 
+    def route_headers(self, h):
+        """The photo after a megabyte of headers."""
+        size, line = HEADERS
+        h.send_response(200)
+        h.send_header("Content-Type", "image/jpeg")
+        h.send_header("Content-Length", str(len(self.photo)))
+        for n in range(size // line):
+            h.send_header(f"X-Filler-{n:05d}", "x" * (line - 20))
+        h.end_headers()
+        h.wfile.write(self.photo)
+
+    def route_wide_headers(self, h):
+        """The photo after headers a little over 64 KiB, in fewer and shorter lines than Qt itself
+        refuses."""
+        lines, line = WIDE_HEADERS
+        h.answer(200, self.photo, headers=[(f"X-Wide-{n:02d}", "w" * line) for n in range(lines)])
+
+    def route_gzip(self, h):
+        """The photo gzip-compressed, whatever the client asked for."""
+        h.answer(200, gzip_of([self.photo]), headers=[("Content-Encoding", "gzip")])
+
+    def route_bomb(self, h):
+        """Twice the cap of zeros, gzip-compressed to half a megabyte."""
+        with self.lock:
+            if self.bomb is None:
+                self.bomb = gzip_of(bytes(CHUNK) for _ in range(BOMB // CHUNK))
+        h.answer(200, self.bomb, headers=[("Content-Encoding", "gzip")])
+
     def route_loop(self, h):
         h.answer(302, b"", "text/html", [("Location", "/loop.jpg")])
 
@@ -196,6 +246,11 @@ class PictureServer:
                 return
             h.wfile.write(self.photo[at:at + step])
             h.wfile.flush()
+
+
+def gzip_of(parts):
+    compressor = zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS)
+    return b"".join(compressor.compress(part) for part in parts) + compressor.flush()
 
 
 def moz_url(url, title="A photo"):
@@ -421,38 +476,8 @@ class FromBrowser(DesktopTestCase):
         title = self.desktop.prop(window, "_NET_WM_NAME")
         for path, line in FAILURES.items():
             with self.subTest(path=path):
-                wait_until(lambda: not self.brief_line(window, "fetch-failure-before"), timeout=5,
-                           what="no line shown before the paste")
-                geometry = self.desktop.geometry(window)
-                pixels = self.window_pixels(window, "fetch-failure-before")
                 asked = self.server.requested(path)
-
-                user = "someone:secret" if path == "/private.jpg" else ""
-                self.copy("text/uri-list", self.server.url(path, user=user))
-                self.desktop.key("ctrl+v")
-                wait_until(lambda: self.brief_line(window, "fetch-failure-line"), timeout=15,
-                           what=f"a line telling why {path} failed")
-                shown_at = time.monotonic()
-                time.sleep(0.3)  # the line drawn whole
-                seen = self.brief_line(window, "fetch-failure-line")
-                # Lines of other kinds look far less alike (below 0.65); the same line with
-                # another number, a little less (by 0.01 to 0.03, the same each run).
-                likeness = {other: self.look.likeness(seen, other)
-                            for other in set(FAILURES.values()) | OTHER_LINES}
-                self.assertGreater(likeness[line], 0.8, likeness)
-                self.assertEqual(max(likeness, key=likeness.get), line, likeness)
-
-                # It stays to be read, then goes by itself.
-                time.sleep(max(0.0, shown_at + 1.2 - time.monotonic()))
-                self.assertTrue(self.brief_line(window, "fetch-failure-line"), "the line went at once")
-                wait_until(lambda: not self.brief_line(window, "fetch-failure-after"), timeout=5,
-                           what="the line gone")
-
-                self.assertEqual(self.desktop.geometry(window), geometry)
-                self.assertEqual(self.window_pixels(window, "fetch-failure-after"), pixels)
-                self.assertEqual(self.desktop.prop(window, "_NET_WM_NAME"), title)
-                self.assertEqual(self.cache_holds(folder), [])
-                self.assertGreater(self.server.requested(path), asked, "the server was never asked")
+                self.assert_fails_with(window, folder, title, path, line)
                 if path == "/loop.jpg":
                     self.assertEqual(self.server.requested(path) - asked, REDIRECTS + 1)
                 if path == "/huge.jpg":
@@ -461,6 +486,52 @@ class FromBrowser(DesktopTestCase):
         self.desktop.key("x")
         self.assertEqual(app.wait_exit(), 0)
         self.assertEqual(app.read_last_file(), os.path.join(self.pictures, "before.jpg"))
+
+    def test_an_answer_it_cannot_take_ends_with_its_line_as_soon_as_its_headers_have_come(self):
+        app, window, folder = self.start()  # with the program's own timeouts: 10 s to answer, 60 s in all
+        title = self.desktop.prop(window, "_NET_WM_NAME")
+        for path, line in REFUSED.items():
+            with self.subTest(path=path):
+                self.assert_fails_with(window, folder, title, path, line)
+                self.assertEqual(self.server.asked_encodings(path)[-1], "identity")
+        self.desktop.key("x")
+        self.assertEqual(app.wait_exit(), 0)
+
+    def assert_fails_with(self, window, folder, title, path, line):
+        """Pastes the server's address for the path: within 15 s the line says why it failed, for
+        a second or two, and then nothing has changed. /private.jpg is pasted with a user name
+        and password in its address."""
+        wait_until(lambda: not self.brief_line(window, "fetch-failure-before"), timeout=5,
+                   what="no line shown before the paste")
+        geometry = self.desktop.geometry(window)
+        pixels = self.window_pixels(window, "fetch-failure-before")
+        asked = self.server.requested(path)
+
+        user = "someone:secret" if path == "/private.jpg" else ""
+        self.copy("text/uri-list", self.server.url(path, user=user))
+        self.desktop.key("ctrl+v")
+        wait_until(lambda: self.brief_line(window, "fetch-failure-line"), timeout=15,
+                   what=f"a line telling why {path} failed")
+        shown_at = time.monotonic()
+        time.sleep(0.3)  # the line drawn whole
+        seen = self.brief_line(window, "fetch-failure-line")
+        # Lines of other kinds look far less alike (below 0.65); the same line with another
+        # number, a little less (by 0.01 to 0.03, the same each run).
+        likeness = {other: self.look.likeness(seen, other)
+                    for other in set(FAILURES.values()) | set(REFUSED.values()) | OTHER_LINES}
+        self.assertGreater(likeness[line], 0.8, likeness)
+        self.assertEqual(max(likeness, key=likeness.get), line, likeness)
+
+        # It stays to be read, then goes by itself.
+        time.sleep(max(0.0, shown_at + 1.2 - time.monotonic()))
+        self.assertTrue(self.brief_line(window, "fetch-failure-line"), "the line went at once")
+        wait_until(lambda: not self.brief_line(window, "fetch-failure-after"), timeout=5, what="the line gone")
+
+        self.assertEqual(self.desktop.geometry(window), geometry)
+        self.assertEqual(self.window_pixels(window, "fetch-failure-after"), pixels)
+        self.assertEqual(self.desktop.prop(window, "_NET_WM_NAME"), title)
+        self.assertEqual(self.cache_holds(folder), [])
+        self.assertGreater(self.server.requested(path), asked, "the server was never asked")
 
     def slow_address(self):
         """The slow route's address, this test's own: a download another test left going is

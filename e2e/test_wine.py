@@ -363,6 +363,25 @@ class WindowsBuild(WinePrefixCase):
         wait_until(lambda: not yellow(), timeout=10, what="the line gone again")
         self.assertEqual(server.requested("/stall.jpg"), 1)
 
+    def test_headers_over_64_kib_or_compressed_bytes_end_the_fetch_with_a_line_at_once(self):
+        server = PictureServer(make_picture(os.path.join(self.pictures, "wine-refused.jpg"), *PHOTO))
+        self.addCleanup(server.stop)
+        _, window = self.start()  # with the program's own timeouts: 10 s to answer, 60 s in all
+        before = self.desktop.geometry(window)[:4]
+        yellow = lambda: ink(screen_region(self.desktop, "wine-refused", before[0], before[1], 220, 24), 220, 24,
+                             lambda p: p[0] > 110 and p[1] > 110 and p[2] < 110)
+        for path in ("/headers.jpg", "/wide-headers.jpg", "/gzip.jpg"):
+            with self.subTest(path=path):
+                wait_until(lambda: not yellow(), timeout=10, what="no line before the paste")
+                owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING"],
+                                         stdin=subprocess.PIPE, env=self.desktop.env)
+                owner.communicate(server.url(path).encode(), timeout=10)
+                self.focus(window)
+                self.desktop.key("ctrl+v")
+                wait_until(yellow, timeout=15, what=f"the line saying why {path} failed")
+                self.assertEqual(self.desktop.geometry(window)[:4], before)
+                self.assertEqual(server.asked_encodings(path), ["identity"])
+
     def test_open_with_is_offered_for_the_current_user_and_taken_back(self):
         script = os.path.join(HERE, "..", "packaging", "open-with-vellora.cmd")
         folder = tempfile.mkdtemp(prefix="vellora-wine-open-with-")

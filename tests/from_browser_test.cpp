@@ -62,6 +62,7 @@ TEST(FromBrowser, APastedAddressIsFetchedKeptByteForByteAndShownAtItsOwnSize) {
     EXPECT_EQ(asked.limits.connect, milliseconds(10'000));
     EXPECT_EQ(asked.limits.whole, milliseconds(60'000));
     EXPECT_EQ(asked.limits.bytes, uint64_t{256} << 20);
+    EXPECT_EQ(asked.limits.header_bytes, uint64_t{64} << 10);
     EXPECT_EQ(t.p.s.current_path, t.a) << "nothing changes before it has come";
 
     t.serve(0, t.jpeg, "https://cdn.example/x/cat.jpg");  // where the redirects led
@@ -116,6 +117,8 @@ TEST(FromBrowser, WhatDoesNotComeChangesNothingButABriefLineThatSaysWhy) {
         {{DownloadEnd::TooLarge, 200, {}, {}}, "下载失败：文件超过 256 MB"},
         {{DownloadEnd::TimedOut, 0, {}, {}}, "下载失败：超时"},
         {{DownloadEnd::TooManyRedirects, 302, {}, {}}, "下载失败：重定向次数过多"},
+        {{DownloadEnd::BadHeaders, 200, {}, {}}, "下载失败：服务器响应头有误"},
+        {{DownloadEnd::Encoded, 200, {}, {}}, "下载失败：服务器发来的是压缩数据"},
         {{DownloadEnd::Done, 200, "<html><body>not found</body></html>", "http://h/cat.jpg"}, "下载失败：不是图片"},
         // A header that measures, over bytes that do not decode.
         {{DownloadEnd::Done, 200, std::string("\xFF\xD8\xFF\xE0", 4) + std::string(600, '\x11'), "http://h/cat.jpg"},

@@ -15,6 +15,7 @@ struct DownloadLimits {
     std::chrono::milliseconds connect{10'000};  // until the server's answer begins
     std::chrono::milliseconds whole{60'000};
     uint64_t bytes = uint64_t{256} << 20;       // told by Content-Length or counted as it comes
+    uint64_t header_bytes = uint64_t{64} << 10;  // the status line and headers of any one answer
 };
 
 enum class DownloadEnd {
@@ -25,6 +26,8 @@ enum class DownloadEnd {
     TooLarge,
     TimedOut,
     TooManyRedirects,
+    BadHeaders,        // an answer's headers are over header_bytes, or cannot be read
+    Encoded,           // the bytes come compressed (Content-Encoding), which the request asks not to be
 };
 
 struct DownloadResult {

@@ -191,6 +191,8 @@ constexpr TextEntry kTexts[] = {
     {Text::FetchTooLarge, "Download failed: over 256 MB"},
     {Text::FetchTimedOut, "Download failed: timed out"},
     {Text::FetchTooManyRedirects, "Download failed: too many redirects"},
+    {Text::FetchBadHeaders, "Download failed: bad response headers"},
+    {Text::FetchEncoded, "Download failed: sent compressed"},
     {Text::FetchNotAPicture, "Download failed: not a picture"},
     {Text::FetchNotKept, "Download failed: could not be kept"},
 };

@@ -190,6 +190,8 @@ constexpr TextEntry kTexts[] = {
     {Text::FetchTooLarge, "下载失败：文件超过 256 MB"},
     {Text::FetchTimedOut, "下载失败：超时"},
     {Text::FetchTooManyRedirects, "下载失败：重定向次数过多"},
+    {Text::FetchBadHeaders, "下载失败：服务器响应头有误"},
+    {Text::FetchEncoded, "下载失败：服务器发来的是压缩数据"},
     {Text::FetchNotAPicture, "下载失败：不是图片"},
     {Text::FetchNotKept, "下载失败：无法保存"},
 };

@@ -47,6 +47,8 @@ std::string failure_text(DownloadEnd end, int status) {
         case DownloadEnd::TooLarge: return text(Text::FetchTooLarge);
         case DownloadEnd::TimedOut: return text(Text::FetchTimedOut);
         case DownloadEnd::TooManyRedirects: return text(Text::FetchTooManyRedirects);
+        case DownloadEnd::BadHeaders: return text(Text::FetchBadHeaders);
+        case DownloadEnd::Encoded: return text(Text::FetchEncoded);
     }
     return text(Text::FetchNotAPicture);
 }

@@ -5,6 +5,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <string_view>
+
 namespace vellora {
 
 namespace {
@@ -20,6 +22,8 @@ QtDownload::QtDownload(QNetworkAccessManager& network, const std::string& url, c
     // Redirects never go from https to http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(limits.redirects);
+    // The bytes as they are: Qt would otherwise ask for them compressed and inflate them itself.
+    request.setRawHeader("Accept-Encoding", "identity");
     reply_ = network.get(request);
     // Qt's own thread reads no further ahead than this, so the cap holds while bytes come fast.
     reply_->setReadBufferSize(kReadAhead);
@@ -49,12 +53,39 @@ int QtDownload::status() const {
     return reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
 }
 
+// Qt reads an answer's headers whole before it tells any, and over its own bounds (100 lines,
+// 256 KiB) it tells none of them: an answer without a single header is taken for one of those,
+// since every server says at least what it sends.
+bool QtDownload::headers_refused() const {
+    const QList<QNetworkReply::RawHeaderPair>& headers = reply_->rawHeaderPairs();
+    if (headers.isEmpty()) return true;
+    const QByteArray reason = reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    uint64_t bytes = static_cast<uint64_t>(reason.size()) + std::string_view("HTTP/1.1 200 \r\n").size();
+    for (const QNetworkReply::RawHeaderPair& header : headers)
+        bytes += static_cast<uint64_t>(header.first.size() + header.second.size()) + std::string_view(": \r\n").size();
+    return bytes > limits_.header_bytes;
+}
+
+bool QtDownload::encoded() const {
+    const QByteArray coding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
+    return !coding.isEmpty() && coding != "identity";
+}
+
 void QtDownload::on_answer() {
+    if (headers_refused()) {
+        fail(DownloadEnd::BadHeaders);
+        return;
+    }
     const int code = status();
     if (code >= 300 && code < 400) return;  // on its way elsewhere
     connect_timer_.stop();
+    if (code < 200 || code >= 300) return;
+    if (encoded()) {
+        fail(DownloadEnd::Encoded);
+        return;
+    }
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-    if (code < 200 || code >= 300 || !length.isValid()) return;
+    if (!length.isValid()) return;
     if (length.toULongLong() > limits_.bytes) {
         fail(DownloadEnd::TooLarge);
         return;

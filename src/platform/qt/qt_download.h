@@ -23,6 +23,9 @@ public:
     ~QtDownload() override;
 
 private:
+    // The answer's headers are over the limit, or Qt could not read them.
+    bool headers_refused() const;
+    bool encoded() const;  // the bytes come compressed
     void on_answer();
     // Whether it ended, too large: this object may be gone then.
     bool on_bytes();

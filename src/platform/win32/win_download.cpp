@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cwchar>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/win32/utf.h"
@@ -42,6 +44,8 @@ DownloadEnd end_of_error(DWORD error) {
     switch (error) {
         case ERROR_WINHTTP_TIMEOUT: return DownloadEnd::TimedOut;
         case ERROR_WINHTTP_REDIRECT_FAILED: return DownloadEnd::TooManyRedirects;
+        case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW:
+        case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return DownloadEnd::BadHeaders;
         case ERROR_WINHTTP_SECURE_FAILURE:
         case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
         case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
@@ -60,6 +64,28 @@ std::optional<DWORD> query_number(HINTERNET request, DWORD what) {
                              WINHTTP_NO_HEADER_INDEX))
         return std::nullopt;
     return value;
+}
+
+// The status line and headers of the last answer, in characters; WinHTTP keeps them whole.
+uint64_t header_length(HINTERNET request) {
+    DWORD size = 0;
+    WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
+                        &size, WINHTTP_NO_HEADER_INDEX);
+    return size / sizeof(wchar_t);
+}
+
+// The answer's bytes come compressed: a Content-Encoding other than identity.
+bool encoded(HINTERNET request) {
+    wchar_t coding[64];
+    DWORD size = sizeof(coding);
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_ENCODING, WINHTTP_HEADER_NAME_BY_INDEX, coding, &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return GetLastError() == ERROR_INSUFFICIENT_BUFFER;  // longer than any coding but a list of them
+    std::wstring_view told(coding, size / sizeof(wchar_t));
+    while (!told.empty() && told.front() == L' ') told.remove_prefix(1);
+    while (!told.empty() && told.back() == L' ') told.remove_suffix(1);
+    constexpr std::wstring_view kIdentity = L"identity";
+    return !told.empty() && !(told.size() == kIdentity.size() && _wcsnicmp(told.data(), kIdentity.data(), told.size()) == 0);
 }
 
 std::optional<uint64_t> content_length(HINTERNET request) {
@@ -130,13 +156,19 @@ DownloadResult fetch(const std::string& address, const DownloadLimits& limits, D
     WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof(redirects));
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
     WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
+    DWORD header_bytes = static_cast<DWORD>(limits.header_bytes);
+    WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &header_bytes, sizeof(header_bytes));
     std::string where = address;
     WinHttpSetStatusCallback(request.h, on_redirect, WINHTTP_CALLBACK_FLAG_REDIRECT, 0);
-    if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+    // The bytes as they are, never compressed.
+    static constexpr wchar_t kAsTheyAre[] = L"Accept-Encoding: identity\r\n";
+    if (!WinHttpSendRequest(request.h, kAsTheyAre, static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
                             reinterpret_cast<DWORD_PTR>(&where)) ||
         !WinHttpReceiveResponse(request.h, nullptr))
         return last_error();
     WinHttpSetStatusCallback(request.h, nullptr, 0, 0);
+    // Where WinHTTP lets a longer block of headers through (some versions do), it is measured.
+    if (header_length(request.h) > limits.header_bytes) return failed(DownloadEnd::BadHeaders);
 
     {
         const std::lock_guard lock(job.mutex);
@@ -145,6 +177,7 @@ DownloadResult fetch(const std::string& address, const DownloadLimits& limits, D
     const int status = static_cast<int>(query_number(request.h, WINHTTP_QUERY_STATUS_CODE).value_or(0));
     if (status >= 300 && status < 400) return failed(DownloadEnd::TooManyRedirects, status);
     if (status < 200 || status >= 300) return failed(DownloadEnd::HttpError, status);
+    if (encoded(request.h)) return failed(DownloadEnd::Encoded, status);
     const std::optional<uint64_t> total = content_length(request.h);
     if (total && *total > limits.bytes) return failed(DownloadEnd::TooLarge, status);
 
