@@ -176,9 +176,9 @@ Colours colours_of(std::string_view b, const Header& h) {
     return c;
 }
 
-// Pixels first to first + count of a stored row into out; those whose bytes the row lacks are
-// left as they are.
-void take_row(const Colours& c, std::string_view row, int first, int count, uint32_t* out) {
+// Pixels first to first + count of a stored row into out; gives how many of them the row's
+// bytes hold.
+int take_row(const Colours& c, std::string_view row, int first, int count, uint32_t* out) {
     const int64_t held = static_cast<int64_t>(row.size()) * 8 / c.bits;
     const int n = static_cast<int>(std::clamp<int64_t>(held - first, 0, count));
     const auto* p = reinterpret_cast<const unsigned char*>(row.data());
@@ -208,17 +208,26 @@ void take_row(const Colours& c, std::string_view row, int first, int count, uint
             }
         }
     }
+    return n;
 }
 
-// Rows stored whole, each at its own place: only the part's are read.
+// Rows stored whole, each at its own place: only the part's are read, and of those only the
+// ones the file holds, a stretch of pixels at a time; the rows past its end stay transparent.
 void decode_rows(std::string_view b, const Header& h, const Colours& c, const Bounds& clip, ReducedRows& rows) {
-    for (int y = clip.top; y < bottom_of(clip); ++y) {
+    if (h.pixels_at >= b.size()) return;
+    const int64_t held = static_cast<int64_t>((b.size() - h.pixels_at + h.stride - 1) / h.stride);
+    const int64_t first = h.top_down ? 0 : h.height - held, end = h.top_down ? held : h.height;
+    std::array<uint32_t, 1024> stretch;
+    for (int y = static_cast<int>(std::max<int64_t>(clip.top, first)); y < std::min<int64_t>(bottom_of(clip), end); ++y) {
         const int64_t stored = h.top_down ? y : h.height - 1 - y;
         const uint64_t start = h.pixels_at + static_cast<uint64_t>(stored * h.stride);
-        if (start >= b.size()) continue;  // past the file's end: left transparent
-        uint32_t* out = rows.row(y - clip.top);
-        take_row(c, b.substr(start, static_cast<size_t>(h.stride)), clip.left, clip.width, out);
-        rows.written(y - clip.top);
+        const std::string_view row = b.substr(start, static_cast<size_t>(h.stride));
+        for (int x = 0; x < clip.width; x += static_cast<int>(stretch.size())) {
+            const int count = std::min(clip.width - x, static_cast<int>(stretch.size()));
+            const int taken = take_row(c, row, clip.left + x, count, stretch.data());
+            rows.add(y - clip.top, x, stretch.data(), taken);
+            if (taken < count) break;  // the file ends inside this row
+        }
     }
 }
 
@@ -226,47 +235,33 @@ void decode_rows(std::string_view b, const Header& h, const Colours& c, const Bo
 // part's pixels are kept; a run past the row's end is cut there, as browsers cut it.
 class RunPainter {
 public:
-    RunPainter(const Header& h, const Bounds& clip, ReducedRows& rows) : h_(h), clip_(clip), rows_(rows) { enter(); }
-    ~RunPainter() { leave(); }
-    RunPainter(const RunPainter&) = delete;
-    RunPainter& operator=(const RunPainter&) = delete;
+    RunPainter(const Header& h, const Bounds& clip, ReducedRows& rows) : h_(h), clip_(clip), rows_(rows) {}
 
     bool in_picture() const { return stored_ < h_.height; }
     // count pixels, first and second taking turns.
     void paint(int count, uint32_t first, uint32_t second) {
         const int end = static_cast<int>(std::min<int64_t>(int64_t{x_} + count, h_.width));
-        if (line_) {
-            const int from = std::max(x_, clip_.left), to = std::min(end, right_of(clip_));
-            for (int i = from; i < to; ++i) line_[i - clip_.left] = (i - x_) & 1 ? second : first;
+        const int y = h_.height - 1 - stored_;
+        const int from = std::max(x_, clip_.left), to = std::min(end, right_of(clip_));
+        if (y >= clip_.top && y < bottom_of(clip_) && from < to) {
+            if ((from - x_) % 2) std::swap(first, second);
+            rows_.add_run(y - clip_.top, from - clip_.left, to - from, first, second);
         }
         x_ = end;
     }
     void move_right(int count) { x_ = std::min(x_ + count, h_.width); }
     // rows up, the column kept or back at the row's start.
     void move_up(int rows, bool to_start) {
-        leave();
         stored_ += rows;
         if (to_start) x_ = 0;
-        enter();
     }
 
 private:
-    int picture_row() const { return h_.height - 1 - stored_; }
-    void enter() {
-        const int y = picture_row();
-        if (in_picture() && y >= clip_.top && y < bottom_of(clip_)) line_ = rows_.row(y - clip_.top);
-    }
-    void leave() {
-        if (line_) rows_.written(picture_row() - clip_.top);
-        line_ = nullptr;
-    }
-
     const Header& h_;
     const Bounds& clip_;
     ReducedRows& rows_;
     int stored_ = 0;  // the stored row, 0 at the bottom
     int x_ = 0;
-    uint32_t* line_ = nullptr;  // where the part keeps the row, when it does
 };
 
 // Runs of 8 or 4-bit indexes, bottom row first: each a count and an index (two, for 4 bits, taking
@@ -290,7 +285,7 @@ void decode_runs(std::string_view b, const Header& h, const Colours& c, const Bo
         } else if (code == 2) {
             if (at + 2 > b.size()) break;
             painter.move_right(static_cast<int>(u8(b, at)));
-            if (const uint32_t up = u8(b, at + 1)) painter.move_up(static_cast<int>(up), false);
+            painter.move_up(static_cast<int>(u8(b, at + 1)), false);
             at += 2;
         } else {
             const size_t bytes = four ? (code + 1) / 2 : code;

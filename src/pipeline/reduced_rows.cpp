@@ -6,41 +6,59 @@ namespace vellora {
 
 namespace {
 int reduced_side(int side, int reduction) { return static_cast<int>((int64_t{side} + reduction - 1) / reduction); }
+
+void add_pixel(uint64_t* sums, uint32_t pixel) {
+    const uint64_t alpha = pixel >> 24;
+    sums[0] += alpha;
+    sums[1] += alpha * (pixel >> 16 & 0xFFu);
+    sums[2] += alpha * (pixel >> 8 & 0xFFu);
+    sums[3] += alpha * (pixel & 0xFFu);
+}
+
+// Adds pixel_at(0) to pixel_at(count - 1), from source column x on, into the sums of the output
+// pixels they fall in.
+template <typename PixelAt>
+void add_pixels(std::vector<uint64_t>& all, int reduction, int x, int count, PixelAt pixel_at) {
+    uint64_t* sums = &all[static_cast<size_t>(x / reduction) * 4];
+    for (int i = 0, in_block = x % reduction; i < count; ++i) {
+        add_pixel(sums, pixel_at(i));
+        if (++in_block == reduction) {
+            in_block = 0;
+            sums += 4;
+        }
+    }
+}
 }  // namespace
 
 ReducedRows::ReducedRows(int width, int height, int reduction)
     : out_(reduced_side(width, reduction), reduced_side(height, reduction), 0u),
       width_(width), height_(height), reduction_(reduction) {
-    if (reduction_ == 1) return;
-    line_.assign(static_cast<size_t>(width_), 0u);
-    sums_.assign(static_cast<size_t>(out_.width) * 4, 0u);
+    if (reduction_ > 1) sums_.assign(static_cast<size_t>(out_.width) * 4, 0u);
 }
 
-uint32_t* ReducedRows::row(int y) { return reduction_ == 1 ? out_.row(y) : line_.data(); }
+void ReducedRows::add(int y, int x, const uint32_t* pixels, int count) {
+    if (reduction_ == 1) {
+        std::copy_n(pixels, count, out_.row(y) + x);
+        return;
+    }
+    enter_row(y);
+    add_pixels(sums_, reduction_, x, count, [&](int i) { return pixels[i]; });
+}
 
-void ReducedRows::written(int y) {
-    if (reduction_ == 1) return;
+void ReducedRows::add_run(int y, int x, int count, uint32_t first, uint32_t second) {
+    if (reduction_ == 1) {
+        uint32_t* out = out_.row(y) + x;
+        for (int i = 0; i < count; ++i) out[i] = i % 2 ? second : first;
+        return;
+    }
+    enter_row(y);
+    add_pixels(sums_, reduction_, x, count, [&](int i) { return i % 2 ? second : first; });
+}
+
+void ReducedRows::enter_row(int y) {
     const int block = y / reduction_;
     if (block != block_ && block_ >= 0) flush();
     block_ = block;
-    add_line();
-}
-
-void ReducedRows::add_line() {
-    uint64_t* sums = sums_.data();
-    for (int x = 0, in_block = 0; x < width_; ++x) {
-        const uint32_t pixel = line_[static_cast<size_t>(x)];
-        const uint64_t alpha = pixel >> 24;
-        sums[0] += alpha;
-        sums[1] += alpha * (pixel >> 16 & 0xFFu);
-        sums[2] += alpha * (pixel >> 8 & 0xFFu);
-        sums[3] += alpha * (pixel & 0xFFu);
-        if (++in_block == reduction_) {
-            in_block = 0;
-            sums += 4;
-        }
-    }
-    std::fill(line_.begin(), line_.end(), 0u);
 }
 
 void ReducedRows::flush() {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "pipeline/bmp_codec.h"
 #include "pipeline/jpeg_codec.h"
@@ -152,15 +153,15 @@ void take_row(const QImage& image, int y, int first, int count, uint32_t* out) {
 // reduced one at a time, never a converted or turned copy of it.
 Image reduced_from(const QImage& stored, QImageIOHandler::Transformations t, QRect clip, int reduction) {
     ReducedRows rows(clip.width(), clip.height(), reduction);
+    std::vector<uint32_t> line(static_cast<size_t>(clip.width()));
     for (int y = 0; y < clip.height(); ++y) {
-        uint32_t* out = rows.row(y);
         if (t == QImageIOHandler::TransformationNone) {
-            take_row(stored, clip.y() + y, clip.x(), clip.width(), out);
+            take_row(stored, clip.y() + y, clip.x(), clip.width(), line.data());
         } else {
             for (int x = 0; x < clip.width(); ++x)
-                out[x] = stored.pixelColor(stored_point(clip.x() + x, clip.y() + y, stored.size(), t)).rgba();
+                line[static_cast<size_t>(x)] = stored.pixelColor(stored_point(clip.x() + x, clip.y() + y, stored.size(), t)).rgba();
         }
-        rows.written(y);
+        rows.add(y, 0, line.data(), clip.width());
     }
     return rows.finished();
 }
