@@ -286,29 +286,44 @@ TEST(BmpCodec, AFileIsMeasuredByItsHeader) {
     EXPECT_FALSE(bmp::measure_file(d.file("cut.bmp")));
 }
 
-// A few kilobytes of runs whose header claims 16384 × 16384 (a gigabyte at 4 bytes a pixel) are
-// decoded at an eighth, through the system's codec as the program decodes them, costing the
-// 16 MB result and a row or two, never the whole picture at its full size.
-TEST(BmpCodec, RunsClaimingAGigabyteDecodeReducedWithinTheirResult) {
-    constexpr int kSide = 16384;
-    BmpFile file{40, kSide, kSide, 8, 1, {}, {0x000000, 0xFFFFFF}, 0, ""};
+// A few kilobytes whose header claims a gigabyte of pixels are decoded reduced, through the
+// system's codec as the program decodes them, costing about what the result holds, never the
+// whole picture nor one of its rows at full size: runs claiming 16384 × 16384, and rows of 8-bit
+// indexes 50 million pixels wide, of which the file holds the first 2000.
+TEST(BmpCodec, HeadersClaimingAGigabyteDecodeReducedWithinTheirResult) {
+    constexpr int kSide = 16384, kWide = 50'000'000;
+    BmpFile runs{40, kSide, kSide, 8, 1, {}, {0x000000, 0xFFFFFF}, 0, ""};
     for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < kSide; x += 255) file.pixels += raw({std::min(255, kSide - x), 1});
-        file.pixels += raw({0, 0});
+        for (int x = 0; x < kSide; x += 255) runs.pixels += raw({std::min(255, kSide - x), 1});
+        runs.pixels += raw({0, 0});
     }
-    file.pixels += raw({0, 1});
-    const std::string bytes = file.bytes();
-    ASSERT_LT(bytes.size(), 4096u * 2);
+    runs.pixels += raw({0, 1});
+    const BmpFile wide{40, kWide, -5, 8, 0, {}, {0x000000, 0xFFFFFF}, 0, std::string(2000, '\1')};
+    struct Claim {
+        const char* name;
+        std::string bytes;
+        int reduction;
+        PixelSize size;
+        uint32_t bottom_left;  // what the file paints there
+    };
+    const Claim claims[] = {
+        {"runs", runs.bytes(), 8, {kSide, kSide}, W},
+        {"wide rows", wide.bytes(), 64, {kWide, 5}, 0x33FFFFFFu},  // one of its block's five rows
+    };
     SystemCodec codec;
-    std::optional<Image> image;
-    const std::optional<int64_t> growth = peak_growth([&] { image = codec.decode_part(bytes, 8, {}); });
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->width, kSide / 8);
-    EXPECT_EQ(image->height, kSide / 8);
-    EXPECT_EQ(image->at(100, kSide / 8 - 1), W);     // the bottom rows the runs paint
-    EXPECT_EQ(image->at(100, 0), kClear);            // the rest, never painted
-    ASSERT_TRUE(growth);
-    EXPECT_LT(*growth, 48ll << 20) << "the whole picture would take " << (int64_t{kSide} * kSide * 4 >> 20) << " MB";
+    for (const Claim& claim : claims) {
+        SCOPED_TRACE(claim.name);
+        ASSERT_LT(claim.bytes.size(), 4096u * 2);
+        std::optional<Image> image;
+        const std::optional<int64_t> growth = peak_growth([&] { image = codec.decode_part(claim.bytes, claim.reduction, {}); });
+        ASSERT_TRUE(image);
+        const PixelSize result = reduced(claim.size, claim.reduction);
+        ASSERT_EQ((PixelSize{image->width, image->height}), result);
+        EXPECT_EQ(image->at(0, result.height - 1), claim.bottom_left);
+        EXPECT_EQ(image->at(result.width - 1, 0), kClear);  // what the file never paints
+        ASSERT_TRUE(growth);
+        EXPECT_LT(*growth, pixels_of(result) * 4 + (32ll << 20)) << "a row would take " << (int64_t{claim.size.width} * 4 >> 20) << " MB";
+    }
 }
 
 }  // namespace
