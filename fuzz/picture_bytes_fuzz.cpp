@@ -12,9 +12,11 @@
 #include "platform/qt/qt_codec.h"
 
 namespace {
-// A header may claim a picture far larger than its bytes; decoding such a claim costs seconds
-// and says nothing new, so those are measured only. A GIF's screen may be far larger than the
-// frame its header gives: Qt's own limit on a decode's memory keeps those small here.
+// A header may claim a picture far larger than its bytes. Such a claim is decoded reduced, as
+// the program keeps a picture that large, and must cost what its result holds, not what the
+// claim would at full size (tools/fuzz.sh bounds the run's memory). A GIF's screen may be far
+// larger than the frame its header gives: Qt's own limit on a decode's memory keeps those small
+// here.
 constexpr int64_t kLargestDecoded = 1'000'000;
 constexpr int kDecodeMegabytes = 16;
 
@@ -34,16 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_REQUIRE(source->width > 0 && source->height > 0);
-    if (static_cast<int64_t>(source->width) * source->height > kLargestDecoded) return 0;
     // The last byte chooses the reduction and the part, so that the fuzzer can steer both.
     const uint8_t steer = size > 0 ? data[size - 1] : 0;
-    const int reduction = 1 << (steer & 3);
+    int reduction = 1 << (steer & 3);
+    const auto too_many = [&] { return vellora::pixels_of(vellora::reduced(*source, reduction)) > kLargestDecoded; };
+    while (too_many() && reduction < vellora::kLargestReduction) reduction *= 2;
+    if (too_many()) return 0;
     if (std::optional<vellora::Image> whole = codec.decode_part(bytes, reduction, {})) {
         const vellora::PixelSize want = vellora::reduced(*source, reduction);
         FUZZ_REQUIRE(whole->width == want.width && whole->height == want.height);
         FUZZ_REQUIRE(whole->pixels.size() == static_cast<size_t>(want.width) * want.height);
     }
-    const int left = (steer >> 2 & 3) * source->width / 4, top = (steer >> 4 & 3) * source->height / 4;
+    const auto quarters = [](int side, int count) { return static_cast<int>(int64_t{side} * count / 4); };
+    const int left = quarters(source->width, steer >> 2 & 3), top = quarters(source->height, steer >> 4 & 3);
     const vellora::Bounds part{left, top, source->width - left, source->height - top};
     if (std::optional<vellora::Image> piece = codec.decode_part(bytes, reduction, part)) {
         const vellora::PixelSize want = vellora::reduced({part.width, part.height}, reduction);

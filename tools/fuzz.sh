@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer: picture bytes through the codec, the headers that decide a
 # picture's size, the last-file file through start-up, and what a web page offers for an image.
 # Each target runs SECONDS (default 30) from the seeds in fuzz/seeds/<target>, growing its own corpus in build-fuzz/corpus/<target>;
-# a finding stops the run and leaves the input that caused it in build-fuzz/.
+# a finding stops the run and leaves the input that caused it in build-fuzz/. A run may hold 1.5 GB
+# at most: one decode may take its pixel budget (1 GiB) and a tenth more, the sanitizers the rest,
+# so a decode that holds a picture at full size beside its result is a finding.
 #   tools/fuzz.sh            the short run of the test command
 #   tools/fuzz.sh 14400      four hours per target
 set -euo pipefail
@@ -21,7 +23,7 @@ export QT_QPA_PLATFORM=offscreen
 for target in $targets; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
-  (cd "$build" && "./${target}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+  (cd "$build" && "./${target}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=1536 \
     -max_len=16384 -print_final_stats=1 "$corpus" "$root/fuzz/seeds/$target" 2> "$build/$target.log") || {
     tail -40 "$build/$target.log"
     echo "fuzz: $target found a fault; the input is in $build" >&2

@@ -1,4 +1,5 @@
-// Picture decoding and scaling with Qt's image readers (JPEG, BMP, PNG, GIF and more).
+// Picture decoding and scaling with Qt's image readers (PNG, GIF and more); JPEG and BMP are the
+// pipeline's own decoders.
 #pragma once
 
 #include <QImage>

@@ -1,4 +1,5 @@
-// Picture decoding and scaling with the Windows Imaging Component (JPEG, BMP, PNG, GIF, TIFF).
+// Picture decoding and scaling with the Windows Imaging Component (PNG, GIF, TIFF); JPEG and BMP
+// are the pipeline's own decoders.
 #pragma once
 
 #include <wincodec.h>
