@@ -3,6 +3,7 @@ Vellora binary in a program folder of its own, and checks through xdotool, xwini
 
 import os
 import re
+import select
 import shutil
 import subprocess
 import tempfile
@@ -14,11 +15,14 @@ BUILD = os.environ.get("VELLORA_BUILD", os.path.join(HERE, "..", "build"))
 BINARY = os.path.join(BUILD, "vellora")
 CLICK_LOGGER = os.path.join(BUILD, "click_logger")
 DRAG_SOURCE = os.path.join(BUILD, "drag_source")
+WINDOW_PROBE = os.path.join(BUILD, "window_probe")
 ARTIFACTS = os.environ.get("VELLORA_ARTIFACTS", os.path.join(BUILD, "e2e-artifacts"))
 LAST_FILE = "上次文件.txt"
 
 
-def wait_until(condition, timeout=8.0, interval=0.05, what="condition"):
+# What the tests wait for comes in a moment on an idle machine and may take many seconds on a
+# loaded one: the deadlines are as long as a failure may take to be told, never a measure of speed.
+def wait_until(condition, timeout=30.0, interval=0.05, what="condition"):
     end = time.monotonic() + timeout
     while True:
         value = condition()
@@ -38,13 +42,7 @@ class Desktop:
         self.display = None
 
     def start(self):
-        number = next(n for n in range(90, 200) if not os.path.exists(f"/tmp/.X{n}-lock"))
-        self.display = f":{number}"
-        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self._spawn(["Xvfb", self.display, "-screen", "0", f"{self.width}x{self.height}x24",
-                     "-nolisten", "tcp"], "Xvfb")
-        wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}"), what="Xvfb")
+        self._start_xvfb()
         wait_until(lambda: self.run(["xdpyinfo"], check=False).returncode == 0, what="Xvfb answering")
         self._spawn(["openbox", "--config-file", os.path.join(HERE, "openbox-rc.xml")], "openbox")
         wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
@@ -54,6 +52,33 @@ class Desktop:
             wait_until(lambda: "_NET_WM_CM_S0" in self.run(
                 ["xprop", "-root"], check=False).stdout or self._cm_owned(), what="picom")
         return self
+
+    def _start_xvfb(self):
+        """Xvfb on the first display number it can take. Other test runs may start theirs at the
+        same moment, so a number that looks free is only asked for: Xvfb takes its lock file or
+        ends, and says which number it serves (-displayfd) once it takes clients."""
+        for number in range(90, 200):
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            read_end, write_end = os.pipe()
+            process = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+                 f"{self.width}x{self.height}x24", "-nolisten", "tcp"],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            with os.fdopen(read_end) as told:
+                # Nothing but an ended Xvfb (the number was taken) leaves this empty.
+                answered, _, _ = select.select([told], [], [], 60)
+                served = told.readline().strip() if answered else ""
+            if served == str(number):
+                self.display = f":{number}"
+                self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+                self.env.pop("WAYLAND_DISPLAY", None)
+                self.processes.append(("Xvfb", process))
+                return
+            process.kill()
+            process.wait(timeout=30)
+        raise RuntimeError("Xvfb found no free display number from :90 to :199")
 
     def _cm_owned(self):
         out = self.run(["xdotool", "search", "--all", "--class", "picom"], check=False).stdout
@@ -84,6 +109,15 @@ class Desktop:
     def run(self, argv, check=True, **kwargs):
         return subprocess.run(argv, env=self.env, capture_output=True, text=True, check=check,
                               **kwargs)
+
+    def caught_up(self, pid, timeout=60.0):
+        """Waits until the program with this process id has handled every event the X server
+        gave it so far: it answers a ping, as a window manager sends one, only after them. Nothing
+        to wait for where no window of it takes pings; an error where none answers in time."""
+        done = self.run([WINDOW_PROBE, str(pid), str(int(timeout * 1000))], timeout=timeout + 60)
+        answer = [line.split() for line in done.stdout.splitlines() if line.startswith("ping ")]
+        if answer and answer[-1][1] != "none" and answer[-1][2] == "none":
+            raise AssertionError(f"process {pid} answered no ping within {timeout:g} s")
 
     # --- input ---
     def xdotool(self, *args):
@@ -125,8 +159,11 @@ class Desktop:
     def popup_menu(self):
         """The open popup menu's window, if one is shown."""
         for window in self.find(".*"):
-            if self.prop(window, "_NET_WM_NAME") == '"vellora"' and self.geometry(window)[4]:
-                return window
+            try:
+                if self.prop(window, "_NET_WM_NAME") == '"vellora"' and self.geometry(window)[4]:
+                    return window
+            except subprocess.CalledProcessError:
+                pass   # a window that went between the search and the look at it
         return None
 
     def active_window(self):
@@ -135,17 +172,35 @@ class Desktop:
 
     # --- pixels ---
     def screenshot(self, name):
-        os.makedirs(ARTIFACTS, exist_ok=True)
-        path = os.path.join(ARTIFACTS, name + ".png")
-        self.run(["import", "-window", "root", path])
+        path, taken = self._shot(name)
+        os.replace(taken, path)
         return path
 
     def pixels(self, name):
         """The screen as (width, height, rgb bytes)."""
-        path = self.screenshot(name)
-        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
-                             check=True).stdout
+        path, taken = self._shot(name)
+        try:
+            raw = subprocess.run(["convert", taken, "-depth", "8", "rgb:-"], capture_output=True,
+                                 check=True).stdout
+        finally:
+            os.replace(taken, path)
         return self.width, self.height, raw
+
+    def _shot(self, name):
+        """The screen in a file of this run's own, and where it is kept as the artifact `name`.
+        Other runs may keep theirs under the same name at the same time: each is taken aside,
+        read from there and then renamed, so none reads another's half-written picture."""
+        path = os.path.join(ARTIFACTS, name + ".png")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        fd, taken = tempfile.mkstemp(prefix=f".{os.path.basename(name)}-", suffix=".png",
+                                     dir=os.path.dirname(path))
+        os.close(fd)
+        try:
+            self.run(["import", "-window", "root", taken])
+        except BaseException:
+            os.unlink(taken)
+            raise
+        return path, taken
 
     @staticmethod
     def pixel(shot, x, y):
@@ -167,6 +222,8 @@ class ClickLogger:
         self.window = int(line.split()[1])
         os.set_blocking(self.process.stdout.fileno(), False)
         self.clicks = []
+        # Asked to be shown, it shows once the window manager has mapped it.
+        wait_until(lambda: desktop.geometry(self.window)[4], what=f"the click logger {name} shown")
 
     def poll(self):
         while True:
@@ -216,17 +273,17 @@ class Vellora:
         with open(self.last_file, "rb") as f:
             return f.read().decode("utf-8")
 
-    def picture_window(self, timeout=8.0):
+    def picture_window(self, timeout=60.0):
         return wait_until(lambda: self._one(r"^Vellora －"), timeout, what="the picture window")
 
-    def marker(self, timeout=8.0):
+    def marker(self, timeout=30.0):
         return wait_until(lambda: self._one(r"^Vellora$"), timeout, what="the red dot")
 
     def _one(self, regex):
         found = self.desktop.find(regex)
         return found[-1] if found else None
 
-    def wait_exit(self, timeout=8.0):
+    def wait_exit(self, timeout=60.0):
         return self.process.wait(timeout=timeout)
 
     def close(self):
@@ -285,6 +342,10 @@ class DesktopTestCase(unittest.TestCase):
         self.loggers.append(logger)
         return logger
 
+    def program_ids(self):
+        """The process ids of the programs this test started that still run."""
+        return [app.process.pid for app in self.apps if app.process.poll() is None]
+
     def drag_files(self, files, to, settle=0.3):
         """Drags the files as a file manager does (XDND), from a window of the tests' own at
         1100,650 to the screen point `to`, and drops them there."""
@@ -301,9 +362,16 @@ class DesktopTestCase(unittest.TestCase):
                                  710 + (to[1] - 710) * step // 10)
             time.sleep(0.05)
         time.sleep(settle)
+        # A source drops only where the target has said it takes the drop; let go before that
+        # answer has come back, and the source leaves instead. The source sends its last position
+        # once it has handled the moves, and the target answers it once it has handled that (a
+        # position held back while an answer was awaited goes out with the answer: twice round).
+        for _ in range(2):
+            for pid in [source.pid, *self.program_ids()]:
+                self.desktop.caught_up(pid)
         self.desktop.xdotool("mouseup", 1)
 
-    def assertGeometry(self, window, expected, timeout=5.0):
+    def assertGeometry(self, window, expected, timeout=20.0):
         try:
             wait_until(lambda: self.desktop.geometry(window)[:4] == tuple(expected), timeout)
         except AssertionError:
