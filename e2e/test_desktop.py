@@ -17,15 +17,18 @@ WHEEL_TOWARD_USER = 5  # X button: the window grows by 80
 class OutsideMoves(DesktopTestCase):
     compositor = False
 
-    def settle(self):
-        """As long as a person takes to reach for the window: the window manager has placed it."""
+    def settle(self, app):
+        """As long as a person takes to reach for the window: the window manager has placed it,
+        and the program has seen where (a move from outside before that is taken for the window
+        manager still placing it)."""
         time.sleep(0.5)
+        self.desktop.caught_up(app.process.pid)
 
     def test_a_wheel_step_after_a_window_manager_move_keeps_the_new_place(self):
         app = self.launch(last_path=self.picture("moved.jpg", 400, 300))
         window = app.picture_window()
         self.assertGeometry(window, (50, 50, 400, 300))
-        self.settle()
+        self.settle(app)
         self.desktop.xdotool("windowmove", window, 300, 200)
         self.assertGeometry(window, (300, 200, 400, 300))
         self.desktop.xdotool("mousemove", 400, 300)
@@ -36,7 +39,7 @@ class OutsideMoves(DesktopTestCase):
         app = self.launch(last_path=self.picture("resized.jpg", 400, 300))
         window = app.picture_window()
         self.assertGeometry(window, (50, 50, 400, 300))
-        self.settle()
+        self.settle(app)
         self.desktop.xdotool("windowsize", window, 600, 100)
         self.assertGeometry(window, (50, 50, 600, 450))
 
