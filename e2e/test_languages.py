@@ -10,6 +10,7 @@ import tempfile
 import time
 
 from harness import DesktopTestCase, make_picture, wait_until
+from test_practice import wait_counted
 
 TITLES = {
     "zh": {"help": "帮助信息", "review": "练习回顾", "open": "打开图片", "instructions": "操作说明"},
@@ -89,7 +90,9 @@ class Languages(DesktopTestCase):
 
             self.desktop.xdotool("windowactivate", "--sync", window)
             self.desktop.key("t")   # a practice session, ended at once: its review
-            time.sleep(1.2)
+            # Of the first schedule, a minute a picture: a picture shown for less than a second is
+            # not drawn, and a session that drew none has no review.
+            wait_counted(self.desktop, self.desktop.geometry(window)[:4], 1.2, 60)
             self.desktop.key("t")
             review = wait_until(lambda: self.desktop.find(f"^{titles['review']}$"), what="the review")[0]
             time.sleep(0.3)

@@ -4,7 +4,6 @@ ends with T in a review window that shows the pictures drawn as thumbnails."""
 
 import os
 import tempfile
-import time
 import unittest
 
 from harness import DesktopTestCase, make_picture, wait_until
@@ -46,22 +45,56 @@ def shown_picture(desktop, name, x=50 + WIDTH * 3 // 4, y=50 + HEIGHT // 2):
     return colour_name(desktop.pixel(desktop.pixels(name), x, y))
 
 
+def countdown_left(desktop, left, top, width, height, name="countdown"):
+    """How much of its time the shown picture has left, as its countdown bar shows it: the share
+    of the picture's width under the light line over the dark band along its bottom edge (0
+    without a bar). The window's border, where it has one, is no part of the picture."""
+    shot = desktop.pixels(name)
+    light = lambda x, y: min(desktop.pixel(shot, x, y)) > 200
+    dark = lambda x, y: max(desktop.pixel(shot, x, y)) < 60
+    probe = left + width // 5
+    rows = [y for y in range(top + height - 8, top + height - 2) if light(probe, y) and dark(probe, y + 2)]
+    if not rows:
+        return 0
+    along = [x for x in range(left, left + width) if light(x, rows[-1]) and dark(x, rows[-1] + 2)]
+    return len(along) / (width - 2 * (along[0] - left))
+
+
+def wait_counted(desktop, bounds, seconds, picture_seconds):
+    """Until the program has counted at least `seconds` of the shown picture's time, as its bar
+    shows: a picture counts as drawn only after a second of it, and the program counts the time
+    its timer saw pass, which on a loaded machine is less than the time the test slept."""
+    wait_until(lambda: 0 < countdown_left(desktop, *bounds) <= 1 - seconds / picture_seconds, timeout=60,
+               what=f"{seconds} s of the picture counted")
+
+
 def assert_session_runs_and_reviews(case, start_name):
     desktop = case.desktop
     first = wait_until(lambda: (lambda n: n if n and n != start_name else None)(shown_picture(desktop, "start")),
-                       timeout=10, what="a session's first picture, another than the one shown")
+                       timeout=30, what="a session's first picture, another than the one shown")
     # The bar along the bottom edge: a light line over a dark band, nearly the whole width at first.
+    # It may come a frame after the picture it runs under.
     bottom = 50 + HEIGHT
-    shot = desktop.pixels("countdown")
-    light, dark = desktop.pixel(shot, 60, bottom - 5), desktop.pixel(shot, 60, bottom - 2)
+
+    def bar():
+        shot = desktop.pixels("countdown")
+        return desktop.pixel(shot, 60, bottom - 5), desktop.pixel(shot, 60, bottom - 2), shot
+
+    try:
+        wait_until(lambda: (lambda light, dark, _: min(light) > 200 and max(dark) < 60)(*bar()),
+                   timeout=10, what="the countdown bar")
+    except AssertionError:
+        pass
+    light, dark, shot = bar()
     case.assertTrue(min(light) > 200 and max(dark) < 60, (light, dark))
     case.assertEqual(colour_name(desktop.pixel(shot, 60, bottom - 12)), first, "the picture above the bar")
-    # The picture changes by itself once its 30 seconds have passed.
+    # The picture changes by itself once its 30 seconds have passed (a loaded machine's timer may
+    # fire late, never early).
     second = wait_until(lambda: (lambda n: n if n and n != first else None)(shown_picture(desktop, "next")),
-                        timeout=45, interval=0.5, what="the next picture after 30 s")
-    time.sleep(1.5)
+                        timeout=90, interval=0.5, what="the next picture after 30 s")
+    wait_counted(desktop, (50, 50, WIDTH, HEIGHT), 1.5, 30)
     desktop.key("t")
-    review = wait_until(lambda: desktop.find(r"^练习回顾$"), timeout=10, what="the review window")[-1]
+    review = wait_until(lambda: desktop.find(r"^练习回顾$"), timeout=30, what="the review window")[-1]
     left, top, _, _, _ = desktop.geometry(review)
 
     def thumbnails():
@@ -70,12 +103,12 @@ def assert_session_runs_and_reviews(case, start_name):
         return [colour_name(desktop.pixel(shot, left + 8 + k * 112 + 52, top + 52 + 50)) for k in range(2)]
 
     try:
-        wait_until(lambda: thumbnails() == [first, second], timeout=10, what="the thumbnails drawn")
+        wait_until(lambda: thumbnails() == [first, second], timeout=30, what="the thumbnails drawn")
     except AssertionError:
         case.assertEqual(thumbnails(), [first, second])
     # The session is over: no bar over the picture any more.
     wait_until(lambda: colour_name(desktop.pixel(desktop.pixels("after"), 60, 50 + HEIGHT - 3)) == second,
-               timeout=5, what="the bar gone")
+               timeout=30, what="the bar gone")
     desktop.key("Escape")
     wait_until(lambda: not desktop.find(r"^练习回顾$"), what="the review window closed")
 
