@@ -28,7 +28,7 @@ class DrawingAids(DesktopTestCase):
     def assert_vertical_line(self, name, x, y):
         """A dark line at screen x with a light one right of it, at height y."""
         wait_until(lambda: self.pixels_at(name, [(x, y), (x + 1, y)]) == [BLACK, WHITE],
-                   timeout=5, what=f"grid line at x {x}")
+                   what=f"grid line at x {x}")
 
     def test_grid_lines_stay_on_the_pictures_thirds(self):
         _, window = self.start("grid.png", 600, 400, "xc:gray50")
@@ -55,7 +55,7 @@ class DrawingAids(DesktopTestCase):
                 return inside if all(r == g == b for r, g, b in inside) else set()
 
             seen = wait_until(lambda: (lambda g: g if len(g) == levels else None)(greys()),
-                              timeout=5, what=f"{levels} greys")
+                              what=f"{levels} greys")
             self.assertEqual(len(seen), levels)
 
     def test_a_locked_window_neither_drags_nor_resizes(self):
@@ -86,9 +86,14 @@ class DrawingAids(DesktopTestCase):
         wait_until(lambda: not self.desktop.find(r"^特效窗口$"), what="the effects window gone")
         for _ in range(3):
             self.desktop.key("g")  # thirds, fourths, squares, off
-        time.sleep(0.5)
-        # Away from the test picture's disc, which greys darker.
-        line = self.pixels_at("snapshot-after", [(50 + 100, 250), (50 + 101, 250), (50 + 150, 50 + 160)])
+        # Away from the test picture's disc, which greys darker; drawn a frame or more after the keys.
+        points = [(50 + 100, 250), (50 + 101, 250), (50 + 150, 50 + 160)]
+        try:
+            wait_until(lambda: self.pixels_at("snapshot-after", points) == [(127, 127, 127)] * 3,
+                       what="the greyed picture without grid lines")
+        except AssertionError:
+            pass
+        line = self.pixels_at("snapshot-after", points)
         self.assertEqual(line, [(127, 127, 127)] * 3)
 
 

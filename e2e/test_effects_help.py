@@ -31,13 +31,20 @@ class Effects(DesktopTestCase):
         self.assertGeometry(effects, (50, 50, 480, 160))
         self.desktop.xdotool("mousemove", 130, 110)   # over its first board
         wait_until(lambda: not self.desktop.find(r"^特效窗口$"), what="the effects window gone")
-        time.sleep(0.3)
-        after = self.window_pixels("effects-after", window)
         mirrored = [list(reversed(row)) for row in before]
-        # The one-pixel border mirrors onto itself; compare inside it.
-        differing = [(x, y) for y in range(1, 159) for x in range(1, 239)
-                     if after[y][x] != mirrored[y][x]]
-        self.assertEqual(differing, [])
+
+        def differing(after):
+            # The one-pixel border mirrors onto itself; compare inside it.
+            return [(x, y) for y in range(1, 159) for x in range(1, 239) if after[y][x] != mirrored[y][x]]
+
+        # The picture is drawn mirrored a frame or more after the effects window has gone.
+        try:
+            wait_until(lambda: not differing(self.window_pixels("effects-after", window)),
+                       what="the picture drawn mirrored")
+        except AssertionError:
+            pass
+        after = self.window_pixels("effects-after", window)
+        self.assertEqual(differing(after), [])
         self.assertNotEqual(after, before)
 
     def test_the_effects_window_has_no_taskbar_entry(self):
@@ -115,7 +122,10 @@ class OpenDialog(DesktopTestCase):
         dialog = self.open_dialog_from_the_menu(window)
         time.sleep(0.5)
         open_dialog = lambda: self.desktop.find(r"^打开图片$")
-        in_list = lambda: self.desktop.xdotool("mousemove", "--window", dialog, 400, 300, "click", 1)
+        # On the dialog while it is open: a Return taken late may have ended it meanwhile.
+        on_dialog = lambda button: self.desktop.run(
+            ["xdotool", "mousemove", "--window", str(dialog), "400", "300", "click", str(button)], check=False)
+        in_list = lambda: on_dialog(1)
         # The folder (first in the list), then the picture: Delete and "Yes"; F2 and a new name,
         # taken as the focus leaves.
         def answer_yes():
@@ -140,7 +150,7 @@ class OpenDialog(DesktopTestCase):
         # Return that reaches the list itself opens the picture and ends the dialog: no harm.
         for item in range(3):
             for menu in (lambda: (in_list(), self.desktop.key("Home", "Down", "Menu")),
-                         lambda: self.desktop.xdotool("mousemove", "--window", dialog, 400, 300, "click", 3)):
+                         lambda: on_dialog(3)):
                 if not open_dialog():
                     break
                 menu()

@@ -28,6 +28,13 @@ class Lifecycle(DesktopTestCase):
         wait_until(lambda: not self.desktop.find(r"^Vellora －"), what="the picture window gone")
         self.assertEqual(wait_until(lambda: os.path.exists(app.last_file) and app.read_last_file()),
                          path)
+        # Shown is not yet drawn: the dot's pixels are looked at once it has been drawn.
+        dot = lambda shot: [self.desktop.pixel(shot, x, x) for x in (50, 51, 57)]
+        drawn = [(255, 255, 0), (255, 128, 64), (255, 0, 0)]   # yellow frame, orange ring, red middle
+        try:
+            wait_until(lambda: dot(self.desktop.pixels("lifecycle-red-dot")) == drawn, what="the red dot drawn")
+        except AssertionError:
+            pass
         shot = self.desktop.pixels("lifecycle-red-dot")
         self.assertEqual(self.desktop.pixel(shot, 50, 50), (255, 255, 0))     # yellow frame
         self.assertEqual(self.desktop.pixel(shot, 51, 51), (255, 128, 64))    # orange ring
