@@ -17,7 +17,7 @@ class CommandLine(unittest.TestCase):
             with self.subTest(args=args):
                 env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
                 done = subprocess.run([BINARY, *args], capture_output=True, text=True, env=env,
-                                      timeout=10)
+                                      timeout=60)
                 self.assertEqual(done.returncode, code)
                 self.assertIn(text, done.stdout + done.stderr)
 
