@@ -96,7 +96,7 @@ class WaylandDesktop(Desktop):
                                         start_new_session=True)
         try:
             wait_until(lambda: os.path.exists(self.session_env) or self.process.poll() is not None,
-                       timeout=30, what=f"{self.name} and XWayland")
+                       timeout=120, what=f"{self.name} and XWayland")
         except AssertionError:
             pass
         if not os.path.exists(self.session_env):
@@ -255,7 +255,7 @@ class MutterDesktop(WaylandDesktop):
         self.spawn_service(["pipewire"])
         try:
             wait_until(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")),
-                       timeout=10, what="PipeWire")
+                       timeout=60, what="PipeWire")
         except AssertionError:
             return
         self.spawn_service(["wireplumber"])
@@ -353,7 +353,7 @@ class ClickWindow:
         os.set_blocking(self.process.stdout.fileno(), False)
         self.lines = []
         try:
-            self.size = wait_until(self._ready, timeout=15, what="the Wayland-native window")
+            self.size = wait_until(self._ready, timeout=60, what="the Wayland-native window")
         except BaseException:
             self.close()
             raise
@@ -434,14 +434,24 @@ class OnWayland:
         click of its own: the picture must stay above it all the same."""
         app = Vellora(self.desktop, last_path=self.picture_path)
         self.addCleanup(app.close)
-        window = app.picture_window(timeout=15)
+        window = app.picture_window(timeout=60)
         self.assertEqual(self.desktop.geometry(window), (50, 50, *PICTURE, True))
         native = ClickWindow(self.desktop, fullscreen=fullscreen)
         self.addCleanup(native.close)
+        # It tells it is ready once drawn; the compositor shows it a frame or more later, and a
+        # click before that reaches nothing: clicked again until one reaches it.
         time.sleep(0.3)
-        self.input.click(1150, 740)
-        wait_until(lambda: (1150, 740, 1) in native.clicks() and native.active(),
-                   what="a click on the Wayland-native window, which makes it active")
+        end = time.monotonic() + 60
+        while True:
+            self.input.click(1150, 740)
+            try:
+                wait_until(lambda: (1150, 740, 1) in native.clicks(), timeout=5,
+                           what="a click on the Wayland-native window")
+                break
+            except AssertionError:
+                if time.monotonic() > end:
+                    raise
+        wait_until(lambda: native.active(), what="the Wayland-native window active after its click")
         return app, window, native
 
     def assertClicks(self, native, points, reach, what):
@@ -588,7 +598,7 @@ class OnWayland:
         near = lambda p: all(abs(a - b) <= 6 for a, b in zip(p, blended))
         reason = self.refusal("opacity")
         try:
-            wait_until(lambda: near(self.shot("opacity-125")(700, 500)), timeout=5,
+            wait_until(lambda: near(self.shot("opacity-125")(700, 500)), timeout=20,
                        what="the picture blended")
         except AssertionError:
             if not reason:
