@@ -12,6 +12,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The decoding thread gives way to the user interface: on a loaded machine it may wait long for a
+// processor. A test waits for what it says until this deadline, which only a fault reaches.
+constexpr auto kPatience = 60s;
+
+template <typename Condition>
+bool wait_for(Condition condition) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 TEST(BackgroundDecode, HandsOverTheDecodeAtItsReductionOnceAndSaysWhenItIsDone) {
     TempDir d;
     SystemCodec codec;
@@ -19,7 +33,7 @@ TEST(BackgroundDecode, HandsOverTheDecodeAtItsReductionOnceAndSaysWhenItIsDone) 
     std::atomic<int> calls{0};
     auto decode = BackgroundDecode::start(codec, picture, 2, {}, [&calls] { ++calls; });
     EXPECT_EQ(decode->reduction(), 2);
-    ASSERT_TRUE(decode->wait_until(std::chrono::steady_clock::now() + 20s));
+    ASSERT_TRUE(decode->wait_until(std::chrono::steady_clock::now() + kPatience));
     EXPECT_TRUE(decode->done());
     std::optional<Image> image = decode->take();
     ASSERT_TRUE(image);
@@ -29,7 +43,7 @@ TEST(BackgroundDecode, HandsOverTheDecodeAtItsReductionOnceAndSaysWhenItIsDone) 
     ASSERT_TRUE(whole);
     EXPECT_EQ(image->pixels, whole->pixels);
     EXPECT_FALSE(decode->take());  // taken once
-    for (int i = 0; i < 2000 && calls == 0; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(wait_for([&calls] { return calls > 0; }));
     EXPECT_EQ(calls, 1);
 }
 
@@ -48,8 +62,7 @@ TEST(BackgroundDecode, ADecodeDroppedUnfinishedStillEnds) {
     const Picture picture = Picture::from_encoded(read_file(make_jpeg(d.file("a.jpg"), 1600, 1200)));
     std::atomic<bool> ended{false};
     BackgroundDecode::start(codec, picture, 1, {}, [&ended] { ended = true; }).reset();
-    for (int i = 0; i < 20000 && !ended; ++i) std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(wait_for([&ended] { return ended.load(); }));
 }
 
 }  // namespace

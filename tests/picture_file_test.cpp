@@ -186,7 +186,7 @@ TEST(ReadFirst, NoPictureIsNotHandedOverAndNothingHangs) {
     const std::string path = make_junk(d.file("a.jpg"), 900);
     ahead.read_first(path);
     auto taken = std::async(std::launch::async, [&] { return ahead.take(path); });
-    ASSERT_EQ(taken.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(taken.wait_for(60s), std::future_status::ready);  // only a take that never ends waits so long
     EXPECT_FALSE(taken.get().has_value());
 }
 
@@ -231,7 +231,7 @@ TEST(ReadFirst, IsCheckedOnlyOnceQtsReadersWork) {
     auto taken = std::async(std::launch::async, [&] { return ahead.take(path); });
     EXPECT_EQ(taken.wait_for(300ms), std::future_status::timeout);
     codec.application_made();
-    ASSERT_EQ(taken.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(taken.wait_for(60s), std::future_status::ready);
     const std::optional<Picture> picture = taken.get();
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(kept_of(*picture), (Kept{1, 300, 200}));
