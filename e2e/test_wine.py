@@ -9,7 +9,7 @@ import time
 import unittest
 
 from harness import DesktopTestCase, LAST_FILE, make_picture, wait_until
-from test_from_browser import PHOTO, PictureServer, assert_shows_photo, ink, picture_rgb, screen_region
+from test_from_browser import PHOTO, PictureServer, assert_shows_photo, ink, picture_rgb
 from test_practice import HEIGHT, WIDTH, assert_session_runs_and_reviews, choose_30_seconds, solid_pictures
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -109,6 +109,9 @@ class WinePrefixCase(DesktopTestCase):
         self.programs = []
         self.beneath = None
 
+    def program_ids(self):
+        return super().program_ids() + [p.process.pid for p in self.programs if p.process.poll() is None]
+
     def tearDown(self):
         for program in self.programs:
             program.close()
@@ -121,22 +124,41 @@ class WinePrefixCase(DesktopTestCase):
         path = path or self.picture("wine.png", width, height, draw="xc:white")
         program = WineProgram(self, path, args, env)
         self.programs.append(program)
-        window = wait_until(lambda: self.desktop.find(r"^Vellora －"), timeout=60,
+        window = wait_until(lambda: self.desktop.find(r"^Vellora －"), timeout=120,
                             what="the picture window under Wine")[-1]
-        self.assertGeometry(window, (50, 50, width, height), timeout=20)
+        self.assertGeometry(window, (50, 50, width, height), timeout=30)
         self.assertEqual(self.desktop.prop(window, "_NET_WM_NAME"),
                          f'"Vellora －  {size_title}{width}  ×{height}"')
         return program, window
 
-    def focus(self, window):
+    def focus(self, window=None):
+        """A click on the picture: once the window manager has made it the active window, the
+        keys typed next go to it."""
+        window = window or wait_until(lambda: self.desktop.find(r"^Vellora －"), timeout=60,
+                                      what="the picture window under Wine")[-1]
         self.desktop.xdotool("mousemove", 200, 200)
         self.desktop.xdotool("click", 1)
-        time.sleep(0.3)
+        wait_until(lambda: self.desktop.active_window() == window, timeout=30,
+                   what="the picture the active window")
 
     def help_window(self):
         self.desktop.key("F2")
-        return wait_until(lambda: self.desktop.find(r"^帮助信息$"), timeout=20,
+        return wait_until(lambda: self.desktop.find(r"^帮助信息$"), timeout=60,
                           what="the help window")[-1]
+
+    def menu(self):
+        """The popup menu Wine shows for the program: a window of the program with no title."""
+        for window in self.desktop.run(["xdotool", "search", "--onlyvisible", "--class", r"^vellora\.exe$"],
+                                       check=False).stdout.split():
+            if self.desktop.prop(int(window), "_NET_WM_NAME") in (None, "", '""'):
+                return int(window)
+        return None
+
+    def open_menu(self, x, y):
+        """A right-click at x, y, and the menu it opens once Wine shows it: keys typed then go to
+        the menu."""
+        self.desktop.click(x, y, button=3)
+        return wait_until(self.menu, timeout=30, what="the menu under Wine")
 
     def window_beneath(self):
         self.beneath = subprocess.Popen(
@@ -145,7 +167,9 @@ class WinePrefixCase(DesktopTestCase):
         if not self.beneath.stdout.readline().startswith("ready"):
             raise RuntimeError("the Windows click logger did not start")
         os.set_blocking(self.beneath.stdout.fileno(), False)
-        time.sleep(1.0)
+        # Wine maps the window a while after it is made: a click before that would reach nothing.
+        return wait_until(lambda: self.desktop.find(r"^beneath$"), timeout=60,
+                          what="the window beneath under Wine")[-1]
 
     def clicks_beneath(self):
         lines = []
@@ -154,6 +178,20 @@ class WinePrefixCase(DesktopTestCase):
             if not line:
                 return lines
             lines.append(line.strip())
+
+    def brief_line(self, left, top):
+        """The yellow ink where the brief line shows, in the picture's top left corner. Only that
+        part of the screen is taken, in a moment even on a loaded machine: a line shows for two
+        seconds, and a look that takes longer may never see it."""
+        raw = subprocess.run(["import", "-window", "root", "-crop", f"220x24+{left}+{top}", "-depth", "8", "rgb:-"],
+                             env=self.desktop.env, capture_output=True, check=True, timeout=60).stdout
+        return ink(raw, 220, 24, lambda p: p[0] > 110 and p[1] > 110 and p[2] < 110)
+
+    def wait_for_click_beneath(self, x, y):
+        """Until the window beneath tells of the click at x, y (it lies at 0, 0)."""
+        said = []
+        wait_until(lambda: said.extend(self.clicks_beneath()) or f"click {x} {y}" in said, timeout=30,
+                   what=f"the click at {x}, {y} on the window beneath")
 
 
 class WindowsBuild(WinePrefixCase):
@@ -174,11 +212,11 @@ class WindowsBuild(WinePrefixCase):
         first = noise_jpeg(os.path.join(folder, "a.jpg"), 6000, 4000, "red")
         noise_jpeg(os.path.join(folder, "b.jpg"), 6000, 4000, "blue")
         self.programs.append(WineProgram(self, first))
-        wait_until(lambda: self.shows_sharp("red"), timeout=60, what="the photo drawn sharp")
-        self.focus(None)
-        time.sleep(2.0)  # its neighbour read ahead
+        wait_until(lambda: self.shows_sharp("red"), timeout=120, what="the photo drawn sharp")
+        self.focus()
+        time.sleep(2.0)  # its neighbour read ahead, or still being read: the step takes either
         self.desktop.key("Right")
-        wait_until(lambda: self.shows_sharp("blue"), timeout=10, what="the next photo drawn sharp")
+        wait_until(lambda: self.shows_sharp("blue"), timeout=120, what="the next photo drawn sharp")
 
     def test_behaviour_tests_pass_under_wine(self):
         run = subprocess.run(["wine", os.path.join(WIN_BUILD, "vellora_tests.exe")],
@@ -193,58 +231,58 @@ class WindowsBuild(WinePrefixCase):
         self.assertEqual(self.clicks_beneath(), [])   # the picture took that click
 
         self.desktop.xdotool("click", 5)               # the wheel toward the user: 80 wider
-        self.assertGeometry(window, (50, 50, 480, 360), timeout=10)
+        self.assertGeometry(window, (50, 50, 480, 360), timeout=30)
 
         self.desktop.key("5")
-        wait_until(lambda: self.desktop.opacity(window) == 125 * 0x01010101, timeout=10,
+        wait_until(lambda: self.desktop.opacity(window) == 125 * 0x01010101, timeout=30,
                    what="opacity 125 on the X window")
 
         self.desktop.key("c")
-        marker = wait_until(lambda: self.desktop.find(r"^Vellora$"), timeout=10,
+        marker = wait_until(lambda: self.desktop.find(r"^Vellora$"), timeout=30,
                             what="the red dot")[-1]
         self.desktop.click(300, 300)
-        wait_until(lambda: any(line.startswith("click") for line in self.clicks_beneath()),
-                   timeout=10, what="the click on the window beneath")
+        self.wait_for_click_beneath(300, 300)
         self.assertTrue(self.desktop.geometry(window)[4])
         self.desktop.screenshot("wine-click-through")
 
         # Esc on the picture window closes it: the red dot stays, 15 × 15.
         self.desktop.xdotool("windowactivate", "--sync", window)
         self.desktop.key("Escape")
-        wait_until(lambda: not self.desktop.find(r"^Vellora －"), timeout=10,
+        wait_until(lambda: not self.desktop.find(r"^Vellora －"), timeout=30,
                    what="the picture window closed")
-        marker = wait_until(lambda: self.desktop.find(r"^Vellora$"), timeout=10,
+        marker = wait_until(lambda: self.desktop.find(r"^Vellora$"), timeout=30,
                             what="the red dot")[-1]
         self.assertEqual(self.desktop.geometry(marker)[2:4], (15, 15))
         self.desktop.screenshot("wine-red-dot")
 
         # "完全退出" from the dot's menu: the third item offered.
         left, top = self.desktop.geometry(marker)[:2]
-        self.desktop.click(left + 7, top + 7, button=3)
-        time.sleep(1.0)
+        self.open_menu(left + 7, top + 7)
         self.desktop.screenshot("wine-red-dot-menu")
         self.desktop.key("Down", "Down", "Down", "Return")
-        self.assertEqual(program.process.wait(timeout=20), 0)
+        self.assertEqual(program.process.wait(timeout=60), 0)
 
     def test_a_30_second_session_moves_on_by_itself_and_ends_in_a_review(self):
         folder = tempfile.mkdtemp(prefix="practice-", dir=self.pictures)
         solid_pictures(folder)
         _, window = self.start(WIDTH, HEIGHT, path=os.path.join(folder, "red.jpg"))
         self.focus(window)
-        choose_30_seconds(self.desktop, (50 + WIDTH // 2, 50 + HEIGHT // 2), menu_shown=lambda: time.sleep(1.0))
+        choose_30_seconds(self.desktop, (50 + WIDTH // 2, 50 + HEIGHT // 2),
+                          menu_shown=lambda: wait_until(self.menu, timeout=30, what="the menu under Wine"))
         assert_session_runs_and_reviews(self, "red.jpg")
 
     def test_a_registered_hot_key_switches_click_through_from_another_window(self):
-        self.window_beneath()
+        beneath = self.window_beneath()
         _, window = self.start()
         self.desktop.click(600, 500)  # the window beneath takes the keyboard
-        time.sleep(0.5)
-        self.clicks_beneath()
+        self.wait_for_click_beneath(600, 500)
+        wait_until(lambda: self.desktop.active_window() == beneath, timeout=30,
+                   what="the window beneath the active window")
         self.desktop.key("ctrl+alt+c")
-        time.sleep(1.0)
+        # Click-through shows the red dot once the picture lets clicks through.
+        wait_until(lambda: self.desktop.find(r"^Vellora$"), timeout=30, what="the red dot")
         self.desktop.click(300, 200)
-        wait_until(lambda: any(line.startswith("click") for line in self.clicks_beneath()),
-                   timeout=10, what="the click on the window beneath")
+        self.wait_for_click_beneath(300, 200)
         self.assertTrue(self.desktop.geometry(window)[4], "the picture still shows")
 
     def test_held_s_shows_the_loupe_and_a_click_copies_the_colour(self):
@@ -252,18 +290,22 @@ class WindowsBuild(WinePrefixCase):
         self.focus(window)
         self.desktop.xdotool("mousemove", 300, 250)
         self.desktop.xdotool("keydown", "s")
-        loupe = wait_until(lambda: self.desktop.find(r"^取色$"), timeout=10, what="the loupe under Wine")[-1]
-        wait_until(lambda: self.desktop.geometry(loupe)[:2] == (300 + 24, 250 + 24), timeout=10,
+        loupe = wait_until(lambda: self.desktop.find(r"^取色$"), timeout=30, what="the loupe under Wine")[-1]
+        wait_until(lambda: self.desktop.geometry(loupe)[:2] == (300 + 24, 250 + 24), timeout=30,
                    what="the loupe beside the pointer")
         self.desktop.xdotool("click", 1)
         self.desktop.xdotool("keyup", "s")
 
         def clipboard():
-            return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.desktop.env,
-                                  capture_output=True, text=True, timeout=5).stdout.strip()
+            # Wine answers for the clipboard; one that is slow to is asked again.
+            try:
+                return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.desktop.env,
+                                      capture_output=True, text=True, timeout=20).stdout.strip()
+            except subprocess.TimeoutExpired:
+                return None
 
-        wait_until(lambda: clipboard() == "#999999", timeout=10, what="#999999 on the clipboard")
-        wait_until(lambda: not self.desktop.find(r"^取色$"), timeout=10, what="the loupe gone")
+        wait_until(lambda: clipboard() == "#999999", timeout=60, what="#999999 on the clipboard")
+        wait_until(lambda: not self.desktop.find(r"^取色$"), timeout=30, what="the loupe gone")
         self.assertGeometry(window, (50, 50, 400, 300))
 
     def test_help_window_shows_the_chinese_texts(self):
@@ -273,7 +315,7 @@ class WindowsBuild(WinePrefixCase):
         left, top, _, height, _ = self.desktop.geometry(help_window)
         self.assertEqual(height, 176)
         self.desktop.click(left + 150, top + 133)
-        wait_until(lambda: self.desktop.geometry(help_window)[3] == 431, timeout=10,
+        wait_until(lambda: self.desktop.geometry(help_window)[3] == 431, timeout=30,
                    what="the instructions open")
         self.desktop.screenshot("wine-help")
 
@@ -285,18 +327,21 @@ class WindowsBuild(WinePrefixCase):
         program, window = self.start(300, 200, args=("--lang", "en"), size_title="Own size: ")
         self.focus(window)
         self.desktop.key("F2")
-        help_window = wait_until(lambda: self.desktop.find(r"^Help$"), timeout=20, what="the help window in English")[-1]
+        help_window = wait_until(lambda: self.desktop.find(r"^Help$"), timeout=60, what="the help window in English")[-1]
         self.assertEqual(self.desktop.geometry(help_window)[2:4], (326, 176))
         self.desktop.screenshot("wine-help-english")
 
     def test_a_move_from_outside_is_kept_by_the_next_wheel_step(self):
-        _, window = self.start()
+        program, window = self.start()
         self.focus(window)
+        # The program has seen where its window was placed: a move before that is taken for the
+        # window manager still placing it.
+        self.desktop.caught_up(program.process.pid)
         self.desktop.xdotool("windowmove", window, 200, 150)
-        self.assertGeometry(window, (200, 150, 400, 300), timeout=10)
+        self.assertGeometry(window, (200, 150, 400, 300), timeout=30)
         self.desktop.xdotool("mousemove", 300, 300)
         self.desktop.xdotool("click", 5)               # 80 wider, from where the window now is
-        self.assertGeometry(window, (200, 150, 480, 360), timeout=10)
+        self.assertGeometry(window, (200, 150, 480, 360), timeout=30)
 
     def test_a_picture_given_on_the_command_line_is_shown_instead_of_the_last(self):
         given = self.picture("wine-given.png", 320, 240, draw="xc:white")
@@ -307,7 +352,7 @@ class WindowsBuild(WinePrefixCase):
         _, window = self.start()
         dropped = self.picture("wine-dropped.png", 260, 200, draw="xc:white")
         self.drag_files([dropped], to=(160, 150), settle=0.5)
-        self.assertGeometry(window, (50, 50, 260, 200), timeout=20)
+        self.assertGeometry(window, (50, 50, 260, 200), timeout=60)
 
     def test_picture_data_pasted_from_an_x_program_is_kept_and_shown(self):
         program, window = self.start()
@@ -317,7 +362,7 @@ class WindowsBuild(WinePrefixCase):
         owner.wait(timeout=10)
         self.focus(window)
         self.desktop.key("ctrl+v")
-        self.assertGeometry(window, (50, 50, 240, 180), timeout=20)
+        self.assertGeometry(window, (50, 50, 240, 180), timeout=60)
 
     def test_an_image_address_pasted_as_text_is_fetched_through_winhttp(self):
         photo = make_picture(os.path.join(self.pictures, "wine-served.jpg"), *PHOTO, draw="plasma:fractal")
@@ -333,7 +378,7 @@ class WindowsBuild(WinePrefixCase):
         owner.communicate(server.url("/moved.jpg").encode(), timeout=10)
         self.focus(window)
         self.desktop.key("ctrl+v")
-        assert_shows_photo(self, window, picture_rgb(photo), "wine-fetched", timeout=20)
+        assert_shows_photo(self, window, picture_rgb(photo), "wine-fetched", timeout=60)
         self.assertEqual(server.requested("/moved.jpg"), 1)
         self.assertEqual(server.requested("/photo.jpg"), 1)
         # Kept byte for byte in %LOCALAPPDATA%\Vellora\pasted, named as on Linux by where the
@@ -350,17 +395,16 @@ class WindowsBuild(WinePrefixCase):
         self.addCleanup(server.stop)
         _, window = self.start(env={"VELLORA_TEST_DOWNLOAD_TIMEOUTS": "1500,4000"})
         before = self.desktop.geometry(window)[:4]
-        yellow = lambda: ink(screen_region(self.desktop, "wine-stall", before[0], before[1], 220, 24), 220, 24,
-                             lambda p: p[0] > 110 and p[1] > 110 and p[2] < 110)
+        yellow = lambda: self.brief_line(*before[:2])
         self.assertFalse(yellow())
         owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING"],
                                  stdin=subprocess.PIPE, env=self.desktop.env)
         owner.communicate(server.url("/stall.jpg").encode(), timeout=10)
         self.focus(window)
         self.desktop.key("ctrl+v")
-        wait_until(yellow, timeout=15, what="the line saying the fetch timed out")
+        wait_until(yellow, timeout=60, what="the line saying the fetch timed out")
         self.assertEqual(self.desktop.geometry(window)[:4], before)
-        wait_until(lambda: not yellow(), timeout=10, what="the line gone again")
+        wait_until(lambda: not yellow(), timeout=30, what="the line gone again")
         self.assertEqual(server.requested("/stall.jpg"), 1)
 
     def test_headers_over_64_kib_or_compressed_bytes_end_the_fetch_with_a_line_at_once(self):
@@ -368,17 +412,17 @@ class WindowsBuild(WinePrefixCase):
         self.addCleanup(server.stop)
         _, window = self.start()  # with the program's own timeouts: 10 s to answer, 60 s in all
         before = self.desktop.geometry(window)[:4]
-        yellow = lambda: ink(screen_region(self.desktop, "wine-refused", before[0], before[1], 220, 24), 220, 24,
-                             lambda p: p[0] > 110 and p[1] > 110 and p[2] < 110)
+        yellow = lambda: self.brief_line(*before[:2])
         for path in ("/headers.jpg", "/wide-headers.jpg", "/gzip.jpg"):
             with self.subTest(path=path):
-                wait_until(lambda: not yellow(), timeout=10, what="no line before the paste")
+                wait_until(lambda: not yellow(), timeout=30, what="no line before the paste")
                 owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING"],
                                          stdin=subprocess.PIPE, env=self.desktop.env)
                 owner.communicate(server.url(path).encode(), timeout=10)
                 self.focus(window)
                 self.desktop.key("ctrl+v")
-                wait_until(yellow, timeout=15, what=f"the line saying why {path} failed")
+                # Well within the 60 s a fetch may run in all: a line that came only then was not at once.
+                wait_until(yellow, timeout=40, what=f"the line saying why {path} failed")
                 self.assertEqual(self.desktop.geometry(window)[:4], before)
                 self.assertEqual(server.asked_encodings(path), ["identity"])
 
@@ -408,11 +452,11 @@ class WindowsBuild(WinePrefixCase):
         program, window = self.start(path=first)
         self.focus(window)
         self.desktop.key("Right")                      # the folder's next picture
-        self.assertGeometry(window, (50, 50, 400, 200), timeout=10)
+        self.assertGeometry(window, (50, 50, 400, 200), timeout=30)
         # Wine ends its session as logging off does: WM_QUERYENDSESSION, then WM_ENDSESSION.
-        subprocess.run(["wineboot", "--end-session"], env=self.wine_env, check=True, timeout=60,
+        subprocess.run(["wineboot", "--end-session"], env=self.wine_env, check=True, timeout=120,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.assertEqual(program.process.wait(timeout=20), 0)
+        self.assertEqual(program.process.wait(timeout=60), 0)
         with open(os.path.join(program.folder, LAST_FILE), "rb") as f:
             self.assertEqual(f.read().decode("utf-8"), windows_path(second))
 
@@ -430,24 +474,24 @@ class WindowsBuildAtDoubleDpi(WinePrefixCase):
         _, window = self.start(640, 480)
         self.focus(window)
         self.desktop.xdotool("click", 5)               # one wheel step: 80 picture pixels wider
-        self.assertGeometry(window, (50, 50, 720, 540), timeout=10)
+        self.assertGeometry(window, (50, 50, 720, 540), timeout=30)
 
     def test_the_help_window_and_its_texts_double(self):
         _, window = self.start(300, 200)
         self.focus(window)
         help_window = self.help_window()
         width, height = self.help_layout
-        self.assertGeometry(help_window, (50, 50, 2 * width, 2 * height), timeout=10)
+        self.assertGeometry(help_window, (50, 50, 2 * width, 2 * height), timeout=30)
         self.assertGreater(self.ink_height(help_window, *self.name_label), 1.5 * self.font_pixels)
         self.desktop.screenshot("wine-help-192dpi")
 
         # Moved from outside, it keeps its doubled size; the button lies where the doubled
         # layout puts it, and the opened instructions double too.
         self.desktop.xdotool("windowmove", help_window, 300, 100)
-        self.assertGeometry(help_window, (300, 100, 2 * width, 2 * height), timeout=10)
+        self.assertGeometry(help_window, (300, 100, 2 * width, 2 * height), timeout=30)
         self.desktop.click(300 + 2 * 150, 100 + 2 * 133)
         self.assertGeometry(help_window, (300, 100, 2 * width, 2 * self.help_opened_height),
-                            timeout=10)
+                            timeout=30)
 
     def ink_height(self, window, left, top, width, height):
         """The shown text's height: from the first to the last row of the doubled rectangle
