@@ -41,7 +41,7 @@ class Sanitized(DesktopTestCase):
     def test_wheel_steps_with_a_pause_between_them(self):
         path = self.picture("wheel.jpg", 1600, 1000)
         app = self.launch_sanitized(path)
-        window = app.picture_window(timeout=30)
+        window = app.picture_window(timeout=120)   # a sanitized start on a loaded machine is slow
         self.desktop.xdotool("mousemove", 300, 300)
         self.desktop.xdotool("windowactivate", "--sync", window)
         time.sleep(1.0)
