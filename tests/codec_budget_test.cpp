@@ -4,8 +4,10 @@
 // way: no converted copy, no scaled one.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "peak_memory.h"
 #include "pipeline/picture_levels.h"
@@ -90,6 +92,14 @@ std::string chunk(const std::string& type, const std::string& data) {
     return big_endian(static_cast<uint32_t>(data.size())) + type + data + big_endian(crc32(type + data));
 }
 
+// A PNG of the colour type and depth given, its palette (RGB triples) and its compressed rows.
+std::string png_of(int width, int height, int colour_type, int depth, const std::string& palette, std::string rows) {
+    const std::string header = big_endian(static_cast<uint32_t>(width)) + big_endian(static_cast<uint32_t>(height)) +
+                               static_cast<char>(depth) + static_cast<char>(colour_type) + std::string(3, '\0');
+    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + (palette.empty() ? "" : chunk("PLTE", palette)) +
+           chunk("IDAT", std::string("\x78\x01", 2) + rows) + chunk("IEND", "");
+}
+
 constexpr uint32_t kLeft = 0xFF204060u, kRight = 0xFFE0C0A0u;
 
 // A side × side PNG of 8-bit palette indexes, its left half the first colour and its right half
@@ -103,16 +113,71 @@ std::string two_colour_png(int side) {
         rows.run(2, 1);         // each pixel as the one above
         rows.run(0, side);
     }
-    const std::string header = big_endian(static_cast<uint32_t>(side)) + big_endian(static_cast<uint32_t>(side)) +
-                               std::string("\x08\x03\x00\x00\x00", 5);
-    const std::string palette = "\x20\x40\x60\xE0\xC0\xA0";
-    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("PLTE", palette) +
-           chunk("IDAT", std::string("\x78\x01", 2) + rows.finished()) + chunk("IEND", "");
+    return png_of(side, side, 3, 8, "\x20\x40\x60\xE0\xC0\xA0", rows.finished());
+}
+
+// A small PNG's rows given byte by byte, each after its filter byte (none).
+std::string small_png(int width, int colour_type, int depth, const std::string& palette,
+                      std::initializer_list<std::initializer_list<int>> rows) {
+    FixedDeflate deflate;
+    for (const auto& row : rows) {
+        deflate.run(0, 1);
+        for (int b : row) deflate.run(static_cast<uint8_t>(b), 1);
+    }
+    return png_of(width, static_cast<int>(rows.size()), colour_type, depth, palette, deflate.finished());
+}
+
+// Each pixel format a reader gives (Qt's: RGB32, ARGB32, palette indexes, greys, 64-bit RGBA)
+// comes to the picture's pixels whole, and from its first column on, cut as a part.
+TEST(SystemReaders, EachPixelFormatDecodesToThePicturesPixelsWholeAndInPart) {
+    const std::string rgb("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF", 9);
+    struct Case {
+        const char* name;
+        std::string png;
+        std::vector<uint32_t> want;  // 3 × 2, top row first
+    };
+    const Case cases[] = {
+        {"8-bit RGB", small_png(3, 2, 8, "", {{255, 0, 0, 0, 255, 0, 0, 0, 255}, {16, 32, 48, 0, 0, 0, 255, 255, 255}}),
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF102030u, 0xFF000000u, 0xFFFFFFFFu}},
+        {"8-bit RGBA", small_png(3, 6, 8, "", {{255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 64}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}),
+         {0x80FF0000u, 0xFF00FF00u, 0x400000FFu, 0x04010203u, 0x08050607u, 0x0C090A0Bu}},
+        {"palette", small_png(3, 3, 8, rgb, {{0, 1, 2}, {2, 1, 0}}),
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u}},
+        {"2-bit palette", small_png(3, 3, 2, rgb, {{0b00011000}, {0b10000100}}),
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF0000FFu, 0xFFFF0000u, 0xFF00FF00u}},
+        {"grey", small_png(3, 0, 8, "", {{0, 128, 255}, {16, 32, 48}}),
+         {0xFF000000u, 0xFF808080u, 0xFFFFFFFFu, 0xFF101010u, 0xFF202020u, 0xFF303030u}},
+        {"grey and alpha", small_png(3, 4, 8, "", {{64, 255, 128, 128, 255, 32}, {0, 255, 10, 20, 200, 100}}),
+         {0xFF404040u, 0x80808080u, 0x20FFFFFFu, 0xFF000000u, 0x140A0A0Au, 0x64C8C8C8u}},
+        {"16-bit RGBA", small_png(3, 6, 16, "", {{0xFF, 0xFF, 0, 0, 0, 0, 0x80, 0x80, 0x40, 0x40, 0x80, 0x80, 0x20, 0x20, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0},
+                                                 {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0x10, 0x20, 0x20, 0x30, 0x30, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}),
+         {0x80FF0000u, 0xFF408020u, 0x0000FF00u, 0xFF0000FFu, 0xFF102030u, 0xFFFFFFFFu}},
+    };
+    SystemCodec codec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(codec.measure_bytes(c.png), (PixelSize{3, 2}));
+        const std::optional<Image> whole = codec.decode_part(c.png, 1, {});
+        const std::optional<Image> part = codec.decode_part(c.png, 1, {1, 0, 2, 2});
+        ASSERT_TRUE(whole);
+        ASSERT_TRUE(part);
+        ASSERT_EQ(whole->width, 3);
+        ASSERT_EQ(part->width, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const uint32_t want = c.want[static_cast<size_t>(y * 3 + x)];
+                if (want >> 24 == 0) continue;  // wholly transparent: any colour
+                EXPECT_EQ(whole->at(x, y), want) << std::hex << x << "," << y;
+                if (x > 0) {
+                    EXPECT_EQ(part->at(x - 1, y), want) << std::hex << x << "," << y;
+                }
+            }
+    }
 }
 
 // 16384 × 16384 indexes take a byte a pixel in the reader's image; whole, ours would add four:
 // 1.25 GiB in all, refused before anything is made. At an eighth the reader's quarter of a
-// gigabyte and our 16 MB are all the decode holds.
+// gigabyte and our 16 MB are all the decode holds, rows of it converted one at a time.
 TEST(CodecBudget, APaletteReadersImageCountsInTheBudgetBeforeAnythingIsMade) {
     constexpr int kSide = 16384;
     const std::string png = two_colour_png(kSide);
@@ -134,7 +199,9 @@ TEST(CodecBudget, APaletteReadersImageCountsInTheBudgetBeforeAnythingIsMade) {
     EXPECT_EQ(reduced->at(kSide / 8 - 1, kSide / 8 - 1), kRight);
     ASSERT_TRUE(reducing);
     const int64_t theirs = int64_t{kSide} * kSide, ours = pixels_of({reduced->width, reduced->height}) * 4;
-    EXPECT_LT(*reducing, (theirs + ours) * 11 / 10) << "decoding it held " << (*reducing >> 20) << " MB";
+    // Both images, and room for the sanitizers' own bookkeeping of a quarter of a gigabyte: far
+    // from the gigabyte a converted copy of the whole picture would add.
+    EXPECT_LT(*reducing, theirs + ours + (64ll << 20)) << "decoding it held " << (*reducing >> 20) << " MB";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <tuple>
 #include <utility>
@@ -131,22 +132,44 @@ int64_t image_bytes(QSize size, QImage::Format format) {
     return (int64_t{size.width()} * depth + 31) / 32 * 4 * size.height();
 }
 
-// Columns first to first + count of the image's row y as 0xAARRGGBB: its own pixels where they
-// are that already, else a view of them converted, one row at a time.
-void take_row(const QImage& image, int y, int first, int count, uint32_t* out) {
-    const QImage::Format format = image.format();
-    if (format == QImage::Format_ARGB32 || format == QImage::Format_RGB32) {
-        // Opaque RGB32 is ARGB32 with full alpha, bit for bit.
-        std::copy_n(reinterpret_cast<const uint32_t*>(image.constScanLine(y)) + first, count, out);
-        return;
-    }
-    // A whole number of bytes a pixel lets the view begin at the first column.
+// Palette indexes looked up; an index past the colour table is black.
+void take_indexed_row(const QImage& image, int y, int first, int count, uint32_t* out) {
+    std::array<uint32_t, 256> colours;
+    colours.fill(0xFF000000u);
+    const QList<QRgb> table = image.colorTable();
+    std::copy_n(table.begin(), std::min<qsizetype>(table.size(), 256), colours.begin());
+    const uchar* line = image.constScanLine(y) + first;
+    for (int x = 0; x < count; ++x) out[x] = colours[line[x]];
+}
+
+void take_grey_row(const QImage& image, int y, int first, int count, uint32_t* out) {
+    const uchar* line = image.constScanLine(y) + first;
+    for (int x = 0; x < count; ++x) out[x] = 0xFF000000u | line[x] * 0x010101u;
+}
+
+// A view of the row converted by Qt; a whole number of bytes a pixel lets the view begin at the
+// first column.
+void take_converted_row(const QImage& image, int y, int first, int count, uint32_t* out) {
     const int depth = image.depth(), skipped = depth % 8 == 0 ? first : 0;
     QImage row(image.constScanLine(y) + static_cast<qsizetype>(skipped) * depth / 8, image.width() - skipped, 1,
-               image.bytesPerLine(), format);
+               image.bytesPerLine(), image.format());
     row.setColorTable(image.colorTable());
     const QImage argb = row.convertToFormat(QImage::Format_ARGB32);
     std::copy_n(reinterpret_cast<const uint32_t*>(argb.constScanLine(0)) + (first - skipped), count, out);
+}
+
+// Columns first to first + count of the image's row y as 0xAARRGGBB, one row at a time: the
+// formats Qt's readers give most are taken as they are, the rest converted.
+void take_row(const QImage& image, int y, int first, int count, uint32_t* out) {
+    switch (image.format()) {
+        case QImage::Format_ARGB32:
+        case QImage::Format_RGB32:  // opaque RGB32 is ARGB32 with full alpha, bit for bit
+            std::copy_n(reinterpret_cast<const uint32_t*>(image.constScanLine(y)) + first, count, out);
+            break;
+        case QImage::Format_Indexed8: take_indexed_row(image, y, first, count, out); break;
+        case QImage::Format_Grayscale8: take_grey_row(image, y, first, count, out); break;
+        default: take_converted_row(image, y, first, count, out);
+    }
 }
 
 // The clip (upright pixels) of the reader's whole image at the reduction: its rows converted and

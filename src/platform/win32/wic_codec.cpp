@@ -9,6 +9,7 @@
 #include "pipeline/bmp_codec.h"
 #include "pipeline/jpeg_codec.h"
 #include "pipeline/picture_levels.h"
+#include "pipeline/reduced_rows.h"
 #include "platform/files.h"
 #include "platform/win32/utf.h"
 
@@ -150,7 +151,9 @@ std::optional<PixelSize> WicCodec::measure_bytes(std::string_view bytes) {
     return PixelSize{static_cast<int>(first.width), static_cast<int>(first.height)};
 }
 
-// The part cut out of the frame and scaled down by WIC.
+// The part of the frame, reduced as its rows come: WIC converts bands of whole rows to our
+// pixels (a cut of palette indexes smaller than a byte need not start on a whole byte, which
+// WIC's decoders cannot do), and the part's columns of each go into the result.
 std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction, const Bounds& part) {
     if (jpeg::is_jpeg(bytes)) return jpeg::decode_part(bytes, reduction, part);
     if (bmp::is_bmp(bytes)) return bmp::decode_part(bytes, reduction, part);
@@ -166,26 +169,27 @@ std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction
                std::min(part.height, static_cast<int>(h) - part.top)};
         if (cut.X < 0 || cut.Y < 0 || cut.Width <= 0 || cut.Height <= 0) return std::nullopt;
     }
-    IWICBitmapSource* source = frame;
-    Com<IWICBitmapClipper> clipper;
-    if (cut.Width != static_cast<INT>(w) || cut.Height != static_cast<INT>(h)) {
-        if (FAILED(factory_->CreateBitmapClipper(clipper.out())) ||
-            FAILED(clipper->Initialize(frame, &cut)))
-            return std::nullopt;
-        source = clipper.p;
-    }
-    const UINT rw = static_cast<UINT>((cut.Width + reduction - 1) / reduction);
-    const UINT rh = static_cast<UINT>((cut.Height + reduction - 1) / reduction);
-    // WIC's decoders of the formats left to it make their whole frame before they scale or cut,
-    // and it is held beside ours: a picture whose two would pass the budget counts as
+    // WIC's decoders of the formats left to it make their whole frame before any of it is
+    // copied, and it is held beside ours: a picture whose two would pass the budget counts as
     // undecodable, before either is made.
-    if (frame_bytes(frame, w, h) + int64_t{rw} * rh * 4 > kDecodeBudget) return std::nullopt;
-    if (reduction <= 1) return pixels_of(source);
-    Com<IWICBitmapScaler> scaler;
-    if (FAILED(factory_->CreateBitmapScaler(scaler.out())) ||
-        FAILED(scaler->Initialize(source, rw, rh, WICBitmapInterpolationModeFant)))
+    const int64_t ours = int64_t{(cut.Width + reduction - 1) / reduction} * ((cut.Height + reduction - 1) / reduction) * 4;
+    if (frame_bytes(frame, w, h) + ours > kDecodeBudget) return std::nullopt;
+    Com<IWICFormatConverter> converter;
+    if (FAILED(factory_->CreateFormatConverter(converter.out())) ||
+        FAILED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom)))
         return std::nullopt;
-    return pixels_of(scaler.p);
+    ReducedRows rows(cut.Width, cut.Height, reduction);
+    std::vector<uint32_t> band(static_cast<size_t>(w) * kRowsACopy);
+    for (INT top = cut.Y; top < cut.Y + cut.Height; top += static_cast<INT>(kRowsACopy)) {
+        const UINT count = std::min(kRowsACopy, static_cast<UINT>(cut.Y + cut.Height - top));
+        const WICRect whole_rows{0, top, static_cast<INT>(w), static_cast<INT>(count)};
+        if (FAILED(converter->CopyPixels(&whole_rows, w * 4, count * w * 4, reinterpret_cast<BYTE*>(band.data()))))
+            return std::nullopt;
+        for (UINT i = 0; i < count; ++i)
+            rows.add(top - cut.Y + static_cast<int>(i), 0, band.data() + static_cast<size_t>(i) * w + cut.X, cut.Width);
+    }
+    return rows.finished();
 }
 
 Image WicCodec::scale(const Image& source, int w, int h) {
