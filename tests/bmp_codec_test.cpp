@@ -276,14 +276,28 @@ TEST(BmpCodec, ReductionsAreMeansAndPartsAreThatPartOfTheWhole) {
     }
 }
 
-// Measured from a file, a BMP reads only its header, and says what its bytes say.
-TEST(BmpCodec, AFileIsMeasuredByItsHeader) {
+// Measured from a file, a BMP reads only its header, and says what its bytes say; the system's
+// codec, on either face, measures and decodes it so, and tells a top-down one's top decodes alone.
+TEST(BmpCodec, TheSystemsCodecMeasuresAFileByItsHeaderAndDecodesAsTheBytesDo) {
     TempDir d;
-    const BmpFile file = patterned(300, 2).front().second;
-    write_file(d.file("a.bmp"), file.bytes());
+    const std::vector<std::pair<const char*, BmpFile>> files = patterned(300, 2);
+    const BmpFile& bottom_up = files.front().second;
+    const BmpFile& top_down = files.back().second;
+    write_file(d.file("a.bmp"), bottom_up.bytes());
+    write_file(d.file("cut.bmp"), bottom_up.bytes().substr(0, 30));
     EXPECT_EQ(bmp::measure_file(d.file("a.bmp")), (PixelSize{300, 2}));
-    write_file(d.file("cut.bmp"), file.bytes().substr(0, 30));
     EXPECT_FALSE(bmp::measure_file(d.file("cut.bmp")));
+    SystemCodec codec;
+    EXPECT_EQ(codec.measure(d.file("a.bmp")), (PixelSize{300, 2}));
+    EXPECT_FALSE(codec.measure(d.file("cut.bmp")));
+    EXPECT_FALSE(codec.decodes_top_alone(bottom_up.bytes()));
+    EXPECT_TRUE(codec.decodes_top_alone(top_down.bytes()));
+    const Bounds part{10, 1, 200, 1};
+    const std::optional<Image> ours = bmp::decode_part(top_down.bytes(), 2, part);
+    const std::optional<Image> systems = codec.decode_part(top_down.bytes(), 2, part);
+    ASSERT_TRUE(ours);
+    ASSERT_TRUE(systems);
+    EXPECT_EQ(systems->pixels, ours->pixels);
 }
 
 // A few kilobytes whose header claims a gigabyte of pixels are decoded reduced, through the
