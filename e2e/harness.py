@@ -195,6 +195,7 @@ class Desktop:
         fd, taken = tempfile.mkstemp(prefix=f".{os.path.basename(name)}-", suffix=".png",
                                      dir=os.path.dirname(path))
         os.close(fd)
+        os.chmod(taken, 0o644)   # readable by whoever looks into the artifacts, as import leaves its own
         try:
             self.run(["import", "-window", "root", taken])
         except BaseException:
