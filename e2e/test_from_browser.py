@@ -74,6 +74,7 @@ class PictureServer:
         self.credentials = []    # the Authorization headers that came
         self.encodings = {}      # path: the Accept-Encoding headers that came, in their order
         self.bomb = None         # made when first asked for
+        self.hops = set()        # the hops of /loop.jpg asked for
         self.lock = threading.Lock()
         self.released = threading.Event()
         self.cut_short = {}      # address asked (path and query): set when the client hung up early
@@ -232,7 +233,12 @@ class PictureServer:
         h.answer(200, self.bomb, headers=[("Content-Encoding", "gzip")])
 
     def route_loop(self, h):
-        h.answer(302, b"", "text/html", [("Location", "/loop.jpg")])
+        """Redirects on and on, each hop to an address of its own: a request sent again (Qt
+        sends one again now and then on a loaded machine) is no hop further."""
+        hop = int(h.path.partition("?hop=")[2] or 0)
+        with self.lock:
+            self.hops.add(hop)
+        h.answer(302, b"", "text/html", [("Location", f"/loop.jpg?hop={hop + 1}")])
 
     def route_slow(self, h):
         """The photo, told by its Content-Length, a little at a time."""
@@ -367,11 +373,11 @@ class FromBrowser(DesktopTestCase):
         return app, window, os.path.join(cache, "vellora", "pasted")
 
     def copy(self, target, text):
-        """Puts text on the clipboard as the given target; xclip stays in the background serving
-        it."""
+        """Puts text (or bytes) on the clipboard as the given target; xclip stays in the
+        background serving it."""
         owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", target],
                                  stdin=subprocess.PIPE, env=self.desktop.env)
-        owner.communicate(text.encode("utf-8"), timeout=10)
+        owner.communicate(text if isinstance(text, bytes) else text.encode("utf-8"), timeout=60)
 
     def drag_data(self, mime, data, to):
         """Drags data of the given type as a web browser does, and drops it at the screen point."""
@@ -476,10 +482,10 @@ class FromBrowser(DesktopTestCase):
         title = self.desktop.prop(window, "_NET_WM_NAME")
         for path, line in FAILURES.items():
             with self.subTest(path=path):
-                asked = self.server.requested(path)
                 self.assert_fails_with(window, folder, title, path, line)
                 if path == "/loop.jpg":
-                    self.assertEqual(self.server.requested(path) - asked, REDIRECTS + 1)
+                    with self.server.lock:
+                        self.assertEqual(self.server.hops, set(range(REDIRECTS + 1)))
                 if path == "/huge.jpg":
                     self.assertTrue(self.server.was_cut(path, timeout=5), "the whole body was read")
                 self.assertEqual(self.server.credentials, [], "a user name and password were sent")
@@ -497,21 +503,39 @@ class FromBrowser(DesktopTestCase):
         self.desktop.key("x")
         self.assertEqual(app.wait_exit(), 0)
 
+    def test_a_text_longer_than_the_cap_is_refused_by_its_length_before_anything_decodes_it(self):
+        """A data: address a byte over the cap, copied as a URL list by an owner that does not
+        tell its size first: decoded, its base64 would be zeros three quarters of the cap long,
+        no picture, yet it is refused as over the cap. The next paste is taken as ever."""
+        app, window, folder = self.start()
+        title = self.desktop.prop(window, "_NET_WM_NAME")
+        start = b"data:image/png;base64,"
+        self.assert_paste_fails(window, folder, title, FAILURES["/huge.jpg"], "text/uri-list",
+                                start + b"A" * (CAP + 1 - len(start)))
+        self.copy("text/uri-list", self.server.url("/photo.jpg"))
+        self.desktop.key("ctrl+v")
+        assert_shows_photo(self, window, self.photo_rgb, "over-the-cap-then-a-photo")
+
     def assert_fails_with(self, window, folder, title, path, line):
-        """Pastes the server's address for the path: within 15 s the line says why it failed, for
-        a second or two, and then nothing has changed. /private.jpg is pasted with a user name
-        and password in its address."""
+        """Pastes the server's address for the path, with a user name and password in it for
+        /private.jpg: it fails as assert_paste_fails has it, and the server was asked."""
+        asked = self.server.requested(path)
+        user = "someone:secret" if path == "/private.jpg" else ""
+        self.assert_paste_fails(window, folder, title, line, "text/uri-list", self.server.url(path, user=user))
+        self.assertGreater(self.server.requested(path), asked, "the server was never asked")
+
+    def assert_paste_fails(self, window, folder, title, line, target, text):
+        """Pastes the text, copied as the target: within 15 s the line says why nothing came, for
+        a second or two, and then nothing has changed."""
         wait_until(lambda: not self.brief_line(window, "fetch-failure-before"), timeout=5,
                    what="no line shown before the paste")
         geometry = self.desktop.geometry(window)
         pixels = self.window_pixels(window, "fetch-failure-before")
-        asked = self.server.requested(path)
 
-        user = "someone:secret" if path == "/private.jpg" else ""
-        self.copy("text/uri-list", self.server.url(path, user=user))
+        self.copy(target, text)
         self.desktop.key("ctrl+v")
         wait_until(lambda: self.brief_line(window, "fetch-failure-line"), timeout=15,
-                   what=f"a line telling why {path} failed")
+                   what=f"a line telling why the paste of {text[:40]!r} failed")
         shown_at = time.monotonic()
         time.sleep(0.3)  # the line drawn whole
         seen = self.brief_line(window, "fetch-failure-line")
@@ -531,7 +555,6 @@ class FromBrowser(DesktopTestCase):
         self.assertEqual(self.window_pixels(window, "fetch-failure-after"), pixels)
         self.assertEqual(self.desktop.prop(window, "_NET_WM_NAME"), title)
         self.assertEqual(self.cache_holds(folder), [])
-        self.assertGreater(self.server.requested(path), asked, "the server was never asked")
 
     def slow_address(self):
         """The slow route's address, this test's own: a download another test left going is

@@ -1,6 +1,7 @@
 // Pictures straight from a web page: an address dropped or pasted is fetched, kept in the paste
 // cache and shown; what does not come changes nothing but a line that says why.
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 
 #include "input/key_codes.h"
@@ -15,6 +16,21 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+
+std::string base64_of(std::string_view bytes) {
+    static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t chunk = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) chunk |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) chunk |= static_cast<unsigned char>(bytes[i + 2]);
+        encoded += kBase64[(chunk >> 18) & 63];
+        encoded += kBase64[(chunk >> 12) & 63];
+        encoded += i + 1 < bytes.size() ? kBase64[(chunk >> 6) & 63] : '=';
+        encoded += i + 2 < bytes.size() ? kBase64[chunk & 63] : '=';
+    }
+    return encoded;
+}
 
 // The program on a.jpg (300 × 200), with a cache folder, and a JPEG as a server would send it.
 struct Browsing {
@@ -252,21 +268,52 @@ TEST(FromBrowser, FilesAndPictureDataWinOverAnAddress) {
 TEST(FromBrowser, AnImageDataAddressIsShownWithoutTheNetwork) {
     Browsing t;
     const std::string png = read_file(make_png(t.served.file("dot.png"), 40, 30));
-    static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    for (size_t i = 0; i < png.size(); i += 3) {
-        uint32_t chunk = static_cast<unsigned char>(png[i]) << 16;
-        if (i + 1 < png.size()) chunk |= static_cast<unsigned char>(png[i + 1]) << 8;
-        if (i + 2 < png.size()) chunk |= static_cast<unsigned char>(png[i + 2]);
-        encoded += kBase64[(chunk >> 18) & 63];
-        encoded += kBase64[(chunk >> 12) & 63];
-        encoded += i + 1 < png.size() ? kBase64[(chunk >> 6) & 63] : '=';
-        encoded += i + 2 < png.size() ? kBase64[chunk & 63] : '=';
-    }
-    t.p.rt.user_drop(PictureWindow, {.text = {.html = "<img src=\"data:image/png;base64," + encoded + "\">"}});
+    t.p.rt.user_drop(PictureWindow, {.text = {.html = "<img src=\"data:image/png;base64," + base64_of(png) + "\">"}});
     EXPECT_EQ(t.asked(), 0u);
     ASSERT_EQ(t.kept().size(), 1u);
     EXPECT_EQ(t.kept()[0].substr(t.kept()[0].size() - 4), ".png");
+    EXPECT_EQ(read_file(t.p.s.current_path), png);
+    EXPECT_EQ(box_of(t.p), (Box{0, 0, 40, 30}));
+}
+
+// The text offered, not what it decodes to, is weighed against the cap, before anything reads it.
+TEST(FromBrowser, ATextOverTheCapIsRefusedByItsLengthAloneAndOneWithinItDecodes) {
+    constexpr size_t kCap = size_t{256} << 20;
+    const auto filled = [](std::string start, size_t size, std::string_view end) {
+        start.reserve(size);
+        start.resize(size - end.size(), 'A');
+        return start.append(end);
+    };
+    struct Case {
+        const char* what;
+        std::function<OfferedText()> offered;  // made when its turn comes: one long text at a time
+    };
+    const Case cases[] = {
+        // Its payload is no base64: decoded, it would fail without a word.
+        {"a data: address a byte over the cap",
+         [&] { return OfferedText{.uri_list = filled("data:image/png;base64,", kCap + 1, "*")}; }},
+        {"an HTML fragment over the cap around an image's address",
+         [&] { return OfferedText{.html = filled("<img src=\"http://h/cat.jpg\"><p>", kCap + 1, "</p>")}; }},
+        {"a text the face left unread for its length",
+         [] { return OfferedText{.uri_list = "http://h/cat.jpg", .too_long = true}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Browsing t;
+        t.p.rt.user_drop(PictureWindow, {.text = c.offered()});
+        EXPECT_TRUE(t.line_shows());
+        EXPECT_EQ(t.line(), "下载失败：文件超过 256 MB");
+        EXPECT_EQ(t.asked(), 0u);
+        EXPECT_TRUE(t.kept().empty());
+        EXPECT_EQ(t.p.s.current_path, t.a);
+    }
+    // Exactly as long as the cap: a picture of a few bytes, after a long parameter.
+    Browsing t;
+    const std::string png = read_file(make_png(t.served.file("dot.png"), 40, 30));
+    const std::string payload = ";base64," + base64_of(png);
+    t.p.rt.user_drop(PictureWindow, {.text = {.uri_list = filled("data:image/png;name=", kCap, payload)}});
+    EXPECT_FALSE(t.line_shows());
+    ASSERT_EQ(t.kept().size(), 1u);
     EXPECT_EQ(read_file(t.p.s.current_path), png);
     EXPECT_EQ(box_of(t.p), (Box{0, 0, 40, 30}));
 }

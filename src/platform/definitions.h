@@ -20,14 +20,18 @@ inline constexpr int kLargestSide = 8192;
 
 // What a web page offers in text when an image is dragged or copied out of it, each as the
 // source gave it: a URL list, a Mozilla URL (UTF-16 from some browsers), an HTML fragment and
-// plain text. Empty where not offered.
+// plain text. Empty where not offered. A face reads no text longer than kOfferedTextBytes: it
+// tells too_long instead, and reads no more texts.
 struct OfferedText {
     std::string uri_list = {};
     std::string moz_url = {};
     std::string html = {};
     std::string plain = {};
+    bool too_long = false;
     bool operator==(const OfferedText&) const = default;
 };
+// The most a text offered may hold, as the most a picture from the web may: 256 MiB.
+inline constexpr uint64_t kOfferedTextBytes = uint64_t{256} << 20;
 
 // What a copy or a drop hands the program, as far as pictures go.
 struct Transfer {

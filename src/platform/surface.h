@@ -55,7 +55,8 @@ public:
     // Where the pointer is on the screen, in device pixels.
     virtual std::pair<int, int> pointer() const = 0;
     // What the clipboard holds that can be shown: files, else picture data as PNG bytes, and
-    // the texts a web page offers.
+    // the texts a web page offers. Where it takes longer than a moment to come, a face may give
+    // nothing now and hand it over once it has come, as a drop on the picture.
     virtual Transfer clipboard() = 0;
     // Fetches an http or https address off the event loop's thread within the limits, telling
     // watch on the event loop's thread.

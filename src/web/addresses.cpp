@@ -161,6 +161,7 @@ int hex_digit(char c) {
 
 std::string percent_decoded(std::string_view text) {
     std::string out;
+    out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
             out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
@@ -174,6 +175,7 @@ std::string percent_decoded(std::string_view text) {
 
 std::optional<std::string> base64_decoded(std::string_view text) {
     std::string out;
+    out.reserve(text.size() / 4 * 3 + 2);
     uint32_t bits = 0;
     int held = 0;
     size_t padding = 0;
@@ -244,9 +246,12 @@ std::optional<std::string> data_address_bytes(std::string_view address) {
     const size_t comma = address.find(',');
     if (comma == std::string_view::npos) return std::nullopt;
     const std::string_view header = address.substr(5, comma - 5);
-    const std::string payload = percent_decoded(address.substr(comma + 1));
+    // Copied unescaped only where it holds an escape: most hold none, and may be long.
+    std::string_view payload = address.substr(comma + 1);
+    std::string unescaped;
+    if (payload.find('%') != std::string_view::npos) payload = unescaped = percent_decoded(payload);
     const bool base64 = header.size() >= 7 && starts_with_letters(header.substr(header.size() - 7), ";base64");
-    if (!base64) return payload;
+    if (!base64) return std::string(payload);
     return base64_decoded(payload);
 }
 

@@ -90,6 +90,15 @@ void fetched(AppState& s, DownloadResult result) {
     show_fetched(s, result.body, saved_name(result.url));
 }
 
+static_assert(kOfferedTextBytes == DownloadLimits{}.bytes, "a text offered is weighed against a picture's cap");
+
+// Longer than the cap, a text is refused by its length alone, before anything parses, copies or
+// decodes it, whatever it holds: a data: address that long is no picture the program takes.
+bool offered_too_long(const OfferedText& offered, uint64_t cap) {
+    return offered.too_long || std::max({offered.uri_list.size(), offered.moz_url.size(), offered.html.size(),
+                                         offered.plain.size()}) > cap;
+}
+
 // "connect,whole" in milliseconds.
 void read_test_timeouts(DownloadLimits& limits) {
     const char* set = std::getenv("VELLORA_TEST_DOWNLOAD_TIMEOUTS");
@@ -107,15 +116,16 @@ DownloadLimits fetch_limits() {
 }
 
 void fetch_offered_picture(AppState& s, const OfferedText& offered) {
+    const DownloadLimits limits = fetch_limits();
+    if (offered_too_long(offered, limits.bytes)) {
+        tell_failure(s, text(Text::FetchTooLarge));
+        return;
+    }
     const std::optional<std::string> address = offered_address(offered);
     if (!address) return;
     if (is_data_address(*address)) {
         const std::optional<std::string> bytes = data_address_bytes(*address);
         if (!bytes) return;
-        if (bytes->size() > fetch_limits().bytes) {
-            tell_failure(s, text(Text::FetchTooLarge));
-            return;
-        }
         show_fetched(s, *bytes, "");
         return;
     }
@@ -125,7 +135,7 @@ void fetch_offered_picture(AppState& s, const OfferedText& offered) {
         show_progress(s, progress_of(received, total));
     };
     watch.done = [&s](DownloadResult result) { fetched(s, std::move(result)); };
-    s.fetch.running = s.rt.download(*address, fetch_limits(), std::move(watch));
+    s.fetch.running = s.rt.download(*address, limits, std::move(watch));
     show_progress(s, kLeastProgress);
 }
 

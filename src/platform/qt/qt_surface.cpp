@@ -2,12 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -19,7 +17,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QUrl>
 #include <QWindow>
 
 #include <chrono>
@@ -31,6 +28,7 @@
 #include "pipeline/background.h"
 #include "platform/qt/picture_view.h"
 #include "platform/qt/qt_codec.h"
+#include "platform/qt/qt_transfer.h"
 #include "platform/qt/text_fit.h"
 #include "platform/qt/x11_window.h"
 
@@ -109,45 +107,6 @@ int virtual_key(const QKeyEvent* e) {
     }
 }
 
-// The local files among dragged or copied data, as the file system's bytes.
-std::vector<std::string> local_files(const QMimeData* data) {
-    std::vector<std::string> files;
-    if (!data) return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-    return files;
-}
-
-// What a web page offers besides files, each format as it came.
-OfferedText offered_text(const QMimeData* data) {
-    OfferedText offered;
-    if (!data) return offered;
-    offered.uri_list = data->data("text/uri-list").toStdString();
-    offered.moz_url = data->data("text/x-moz-url").toStdString();
-    if (data->hasHtml()) offered.html = data->html().toStdString();
-    if (data->hasText()) offered.plain = data->text().toStdString();
-    return offered;
-}
-
-// Picture data offered, as PNG bytes; empty where none is.
-std::string png_of(const QMimeData* data) {
-    if (!data || !data->hasImage()) return {};
-    const QImage image = qvariant_cast<QImage>(data->imageData());
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
-    return png.toStdString();
-}
-
-// Files, else picture data, else the texts a web page offers.
-Transfer transfer_of(const QMimeData* data) {
-    Transfer transfer;
-    transfer.files = local_files(data);
-    if (transfer.files.empty()) transfer.png = png_of(data);
-    if (transfer.files.empty() && transfer.png.empty()) transfer.text = offered_text(data);
-    return transfer;
-}
-
 // A top-level window: its background colour and background picture; closing it through the
 // window manager counts as Esc. A window given a drop handler takes files, picture data and
 // what a web page offers, dropped on it.
@@ -177,12 +136,10 @@ protected:
         on_close_();
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
-        const QMimeData* data = e->mimeData();
-        if (!local_files(data).empty() || data->hasImage() || offered_text(data) != OfferedText{})
-            e->acceptProposedAction();
+        if (takes_drop(e->mimeData())) e->acceptProposedAction();
     }
     void dropEvent(QDropEvent* e) override {
-        Transfer dropped = transfer_of(e->mimeData());
+        Transfer dropped = dropped_transfer(e->mimeData());
         if (dropped.empty()) return;
         e->acceptProposedAction();
         // After the drop has ended: opening may ask with a dialog, and the source waits.
@@ -616,7 +573,11 @@ std::vector<RefusedKey> QtSurface::grab_global_keys(const std::vector<GlobalKey>
     return global_keys_->grab(shortcuts);
 }
 
-Transfer QtSurface::clipboard() { return transfer_of(QGuiApplication::clipboard()->mimeData()); }
+// A clipboard whose texts take longer than a moment to come (a long one) is handed over once
+// they have, as a drop on the picture: a paste on the picture does with it what a drop does.
+Transfer QtSurface::clipboard() {
+    return clipboard_reads_.read([this](Transfer came) { rt_->user_drop(WindowId::Picture, std::move(came)); });
+}
 
 std::unique_ptr<Download> QtSurface::download(const std::string& url, const DownloadLimits& limits,
                                               DownloadWatch watch) {

@@ -18,6 +18,7 @@
 #include "platform/placement_answers.h"
 #include "platform/qt/qt_download.h"
 #include "platform/qt/portal_shortcuts.h"
+#include "platform/qt/qt_transfer.h"
 #include "platform/qt/x11_keys.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<x11::GlobalKeys> global_keys_;
     std::unique_ptr<PortalShortcuts> portal_shortcuts_;
     std::unique_ptr<QNetworkAccessManager> network_;  // made for the first download
+    ClipboardReads clipboard_reads_;
     std::array<Live, kWindowCount> live_;
     std::map<QObject*, Target> targets_;
     std::optional<WindowId> focus_owner_;

@@ -52,6 +52,34 @@ std::string bytes_of(IDataObject* data, CLIPFORMAT format) {
     return bytes;
 }
 
+// The texts of a data object. The system holds each whole once it is asked for; one over
+// kOfferedTextBytes (in characters where it is UTF-16) is not copied, its size weighed first, and
+// no text is read after it.
+class OfferedTexts {
+public:
+    explicit OfferedTexts(IDataObject& data) : data_(data) {}
+    std::string read(CLIPFORMAT format, size_t unit = 1) {
+        FORMATETC wanted = format_of(format);
+        STGMEDIUM medium{};
+        std::string bytes;
+        if (too_long_ || data_.GetData(&wanted, &medium) != S_OK) return bytes;
+        const SIZE_T size = GlobalSize(medium.hGlobal);
+        if (size / unit > kOfferedTextBytes) {
+            too_long_ = true;
+        } else if (const void* held = GlobalLock(medium.hGlobal)) {
+            bytes.assign(static_cast<const char*>(held), size);
+            GlobalUnlock(medium.hGlobal);
+        }
+        ReleaseStgMedium(&medium);
+        return bytes;
+    }
+    bool too_long() const { return too_long_; }
+
+private:
+    IDataObject& data_;
+    bool too_long_ = false;
+};
+
 std::string utf8_of_unicode(const std::string& bytes) {
     const auto* text = reinterpret_cast<const wchar_t*>(bytes.data());
     return narrow(std::wstring_view(text, wcsnlen(text, bytes.size() / sizeof(wchar_t))));
@@ -106,11 +134,13 @@ Transfer transfer_of(IDataObject& data, const PngFromDib& png_from_dib) {
         if (const std::string dib = bytes_of(&data, CF_DIB); dib.size() > sizeof(BITMAPINFOHEADER))
             transfer.png = png_from_dib(dib);
     if (!transfer.png.empty()) return transfer;
-    transfer.text.uri_list = bytes_of(&data, f.uri_list);
-    transfer.text.moz_url = bytes_of(&data, f.moz_url);
-    if (transfer.text.moz_url.empty()) transfer.text.moz_url = bytes_of(&data, f.url);
-    transfer.text.html = bytes_of(&data, f.html);
-    transfer.text.plain = utf8_of_unicode(bytes_of(&data, CF_UNICODETEXT));
+    OfferedTexts texts(data);
+    transfer.text.uri_list = texts.read(f.uri_list);
+    transfer.text.moz_url = texts.read(f.moz_url);
+    if (transfer.text.moz_url.empty()) transfer.text.moz_url = texts.read(f.url);
+    transfer.text.html = texts.read(f.html);
+    transfer.text.plain = utf8_of_unicode(texts.read(CF_UNICODETEXT, sizeof(wchar_t)));
+    transfer.text.too_long = texts.too_long();
     return transfer;
 }
 
