@@ -199,9 +199,10 @@ TEST(CodecBudget, APaletteReadersImageCountsInTheBudgetBeforeAnythingIsMade) {
     EXPECT_EQ(reduced->at(kSide / 8 - 1, kSide / 8 - 1), kRight);
     ASSERT_TRUE(reducing);
     const int64_t theirs = int64_t{kSide} * kSide, ours = pixels_of({reduced->width, reduced->height}) * 4;
-    // Both images, and room for the sanitizers' own bookkeeping of a quarter of a gigabyte: far
-    // from the gigabyte a converted copy of the whole picture would add.
-    EXPECT_LT(*reducing, theirs + ours + (64ll << 20)) << "decoding it held " << (*reducing >> 20) << " MB";
+    // Both images, and room for the sanitizers' own bookkeeping of a quarter of a gigabyte (its
+    // shadow, an eighth of it, and what their allocator keeps of blocks freed): far from the
+    // gigabyte a converted copy of the whole picture would add.
+    EXPECT_LT(*reducing, theirs + ours + (160ll << 20)) << "decoding it held " << (*reducing >> 20) << " MB";
 }
 
 }  // namespace
