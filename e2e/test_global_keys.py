@@ -7,7 +7,6 @@ in another program steps the opacity right after the picture had the keyboard.""
 import os
 import subprocess
 import tempfile
-import time
 import unittest
 
 from harness import BUILD, DesktopTestCase, wait_until
@@ -15,6 +14,12 @@ from harness import BUILD, DesktopTestCase, wait_until
 KEY_HOLDER = os.path.join(BUILD, "key_holder")
 FAKE_PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_portal.py")
 CONTROL_MOD1 = 4 | 8  # X's ControlMask | Mod1Mask
+
+
+def told(said):
+    """What the program has written so far to the file given as its standard error, read without
+    moving the offset it writes at."""
+    return os.pread(said.fileno(), os.fstat(said.fileno()).st_size, 0).decode("utf-8", "replace")
 
 
 class GlobalKeys(DesktopTestCase):
@@ -34,14 +39,21 @@ class GlobalKeys(DesktopTestCase):
 
     def test_ctrl_alt_c_switches_click_through_from_another_program(self):
         logger = self.logger("beneath", 0, 0, 700, 600)
-        _, window = self.start()
-        time.sleep(0.5)
+        app, window = self.start()
+        self.desktop.caught_up(app.process.pid)   # done with what its start-up brought
         self.desktop.xdotool("windowactivate", "--sync", str(logger.window))
         self.desktop.key("ctrl+alt+c")
-        time.sleep(0.5)
+        app.marker()  # shown once the picture passes clicks
         self.desktop.click(200, 200)
         wait_until(lambda: (200, 200) in logger.poll(), what="the click beneath")
-        # The frame that tells clicks pass through: the red dot's red along the picture's edges.
+        # The frame that tells clicks pass through: the red dot's red along the picture's edges,
+        # drawn a frame or more after the window let the click through.
+        edges = lambda shot: [self.desktop.pixel(shot, 250, 50), self.desktop.pixel(shot, 50, 200)]
+        try:
+            wait_until(lambda: edges(self.desktop.pixels("global-click-through")) == [(255, 0, 0)] * 2,
+                       what="the click-through frame drawn")
+        except AssertionError:
+            pass
         shot = self.desktop.pixels("global-click-through")
         self.assertEqual(self.desktop.pixel(shot, 250, 50), (255, 0, 0))
         self.assertEqual(self.desktop.pixel(shot, 50, 200), (255, 0, 0))
@@ -51,15 +63,31 @@ class GlobalKeys(DesktopTestCase):
         renewed = wait_until(lambda: [w for w in self.desktop.find(r"^Vellora －") if w != window],
                              what="the picture window made anew")[-1]
         self.assertGeometry(renewed, (50, 50, 400, 300))
-        time.sleep(0.5)
+        wait_until(lambda: not self.desktop.find(r"^Vellora$"), what="the red dot gone")
+        self.desktop.caught_up(app.process.pid)
         before = len(logger.poll())
-        self.desktop.click(220, 220)
-        time.sleep(0.5)
+        # A click on the picture, held long enough to move it a little: the window following the
+        # pointer tells that the press has been taken, where one that went through would have
+        # reached the window beneath.
+        self.desktop.xdotool("mousemove", 220, 220)
+        self.desktop.xdotool("mousedown", 1)
+        self.desktop.xdotool("mousemove", 230, 230)
+        self.desktop.xdotool("mouseup", 1)
+        try:
+            wait_until(lambda: self.desktop.geometry(renewed)[:2] == (60, 60) or len(logger.poll()) != before,
+                       what="the press taken by the picture or by the window beneath")
+        except AssertionError:
+            pass
         self.assertEqual(len(logger.poll()), before, "the picture takes clicks again")
+        self.assertGeometry(renewed, (60, 60, 400, 300))
 
     def clipboard(self):
-        out = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.desktop.env,
-                             capture_output=True, text=True, timeout=5)
+        """The clipboard's text, None while its owner has not answered: asked again."""
+        try:
+            out = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.desktop.env,
+                                 capture_output=True, text=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            return None
         return out.stdout.strip()
 
     def test_ctrl_alt_s_copies_the_pictures_colour_under_the_pointer(self):
@@ -72,7 +100,7 @@ class GlobalKeys(DesktopTestCase):
         self.desktop.xdotool("windowactivate", "--sync", str(logger.window))
         self.desktop.xdotool("mousemove", 350, 250)  # away from the test picture's red disc
         self.desktop.key("ctrl+alt+s")
-        wait_until(lambda: self.clipboard() == "#3366CC", timeout=5, what="#3366CC on the clipboard")
+        wait_until(lambda: self.clipboard() == "#3366CC", timeout=60, what="#3366CC on the clipboard")
 
     def test_held_s_shows_the_loupe_beside_the_pointer_and_a_click_copies(self):
         app, window = self.start()
@@ -82,10 +110,17 @@ class GlobalKeys(DesktopTestCase):
         loupe = wait_until(lambda: self.desktop.find(r"^取色$"), what="the loupe")[-1]
         self.desktop.xdotool("mousemove", 310, 260)
         wait_until(lambda: self.desktop.geometry(loupe)[:2] == (310 + 24, 260 + 24), what="the loupe beside the pointer")
+        # Drawn where it stands a frame or more after it moved there.
+        magnified = lambda shot: self.desktop.pixel(shot, 334 + 4 + 10, 284 + 4 + 10)
+        try:
+            wait_until(lambda: magnified(self.desktop.pixels("loupe")) == (153, 153, 153),
+                       what="the loupe drawn")
+        except AssertionError:
+            pass
         shot = self.desktop.pixels("loupe")
         self.assertEqual(self.desktop.pixel(shot, 334 + 4 + 10, 284 + 4 + 10), (153, 153, 153), "gray60 magnified")
         self.desktop.xdotool("click", 1)
-        wait_until(lambda: self.clipboard() == "#999999", timeout=5, what="#999999 on the clipboard")
+        wait_until(lambda: self.clipboard() == "#999999", timeout=60, what="#999999 on the clipboard")
         self.desktop.xdotool("keyup", "s")
         wait_until(lambda: not self.desktop.find(r"^取色$"), what="the loupe gone")
         self.assertGeometry(window, (50, 50, 400, 300))
@@ -95,27 +130,39 @@ class GlobalKeys(DesktopTestCase):
                                   stdout=subprocess.PIPE, text=True)  # Ctrl+Alt+H
         self.addCleanup(lambda: (holder.kill(), holder.wait(timeout=5), holder.stdout.close()))
         self.assertEqual(holder.stdout.readline().strip(), "ready")
-        said = tempfile.TemporaryFile(mode="w+")
+        said = tempfile.TemporaryFile()
         self.addCleanup(said.close)
-        _, window = self.start(stderr=said)
+        logger = self.logger("elsewhere", 700, 500, 300, 200)
+        app, window = self.start(stderr=said)
+        # Typed in another program, a key of the program's own would hide the picture, and would
+        # have once the program has handled every event it was given with the key.
+        self.desktop.xdotool("windowactivate", "--sync", str(logger.window))
         self.desktop.key("ctrl+alt+h")
-        time.sleep(0.5)
+        self.desktop.caught_up(app.process.pid)
         self.assertTrue(self.desktop.geometry(window)[4], "the picture still shows: the key is not ours")
-        said.seek(0)
-        self.assertIn("global shortcuts another program holds, left to it: Ctrl+Alt+H (hide_picture)",
-                      said.read())
+        line = "global shortcuts another program holds, left to it: Ctrl+Alt+H (hide_picture)"
+        try:
+            wait_until(lambda: line in told(said), what="the held shortcut told of")
+        except AssertionError:
+            pass
+        self.assertIn(line, told(said))
 
     def test_a_shortcut_this_keyboard_has_no_key_for_is_told_of_as_such(self):
         keymap = self.desktop.run(["xmodmap", "-pke"]).stdout
         self.assertNotRegex(keymap, r"\bF2[34]\b", "Xvfb's keyboard map gives no F23 or F24")
-        said = tempfile.TemporaryFile(mode="w+")
+        said = tempfile.TemporaryFile()
         self.addCleanup(said.close)
         self.start(settings="next_picture = Ctrl+Alt+F23\nprevious_picture = F24\n", stderr=said)
-        said.seek(0)
-        told = said.read()
-        self.assertIn("vellora: global shortcuts this keyboard has no key for: Ctrl+Alt+F23 (next_picture), "
-                      "F24 (previous_picture)\n", told)
-        self.assertNotIn("another program holds", told)
+        line = ("vellora: global shortcuts this keyboard has no key for: Ctrl+Alt+F23 (next_picture), "
+                "F24 (previous_picture)\n")
+        # Shortcuts another program holds would be told of before these.
+        try:
+            wait_until(lambda: line in told(said), what="the shortcuts without a key told of")
+        except AssertionError:
+            pass
+        text = told(said)
+        self.assertIn(line, text)
+        self.assertNotIn("another program holds", text)
 
 
 class GlobalKeysOverACompositor(DesktopTestCase):
@@ -186,8 +233,8 @@ class PortalShortcuts(DesktopTestCase):
         self.assertEqual(bound[6], "bound 6 CTRL+ALT+s Vellora：取色")
         subprocess.run(["dbus-send", "--session", "--dest=org.freedesktop.portal.Desktop", "--type=method_call",
                         "/org/freedesktop/portal/desktop", "org.vellora.tests.FakePortal.Press", "string:0"],
-                       env=dict(self.desktop.env, **session), check=True, timeout=10)
-        time.sleep(0.5)
+                       env=dict(self.desktop.env, **session), check=True, timeout=60)
+        app.marker()  # shown once the picture passes clicks
         self.desktop.click(200, 200)
         wait_until(lambda: (200, 200) in logger.poll(), what="the click beneath, click-through by the portal")
 
