@@ -54,7 +54,7 @@ double text_scale(double user_scale) {
 // the program's own folder, not in a file every Qt program shares: a private folder's name is
 // the user's and this program's business alone. With no folder of its own, Qt keeps nothing.
 void keep_qt_settings_in(const std::string& config_dir) {
-    const QString folder = config_dir.empty() ? QStringLiteral("/nonexistent/vellora")
+    const QString folder = config_dir.empty() ? QStringLiteral("/dev/null/vellora")
                                               : QFile::decodeName(QByteArray::fromStdString(config_dir));
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, folder);

@@ -20,6 +20,7 @@
 #include "practice/session.h"
 #include "support.h"
 #include "ui/language.h"
+#include "ui/texts.h"
 
 namespace vellora::testing {
 namespace {
@@ -288,6 +289,22 @@ TEST(OwnFiles, SettingsThatCannotBeWrittenAreToldOnceAndLeftAlone) {
         EXPECT_NE(told, std::string::npos) << said;
         EXPECT_EQ(said.find(settings, told + 1), std::string::npos) << "once: " << said;
     }
+}
+
+// A settings file kept elsewhere and linked in (with the user's other dotfiles) is read through
+// its link: only writing leaves it alone.
+TEST(OwnFiles, SettingsLinkedInAreReadThroughTheLink) {
+    TempDir dotfiles;
+    const std::string kept = dotfiles.file("vellora.ini");
+    write_file(kept, "language = en\n");
+    Program p;
+    const std::string settings = p.config_dir.file("settings.ini");
+    fs::remove(settings);
+    fs::create_symlink(kept, settings);
+    start_language(p.s);
+    EXPECT_EQ(current_language().code, "en");
+    choose_language("zh");
+    EXPECT_TRUE(fs::is_symlink(settings));
 }
 
 // A pipe where the history is: the session ends at once with its review, the pipe stays, and

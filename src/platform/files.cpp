@@ -41,6 +41,11 @@ bool file_exists(const std::string& path) {
     return fs::is_regular_file(native_path(path), ec);
 }
 
+bool path_taken(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(fs::symlink_status(native_path(path), ec));
+}
+
 int64_t file_size(const std::string& path) {
     std::error_code ec;
     auto size = fs::file_size(native_path(path), ec);
@@ -141,6 +146,12 @@ namespace {
 // Regular files only: a pipe or a device named as a file could keep a read waiting for ever, so
 // it is opened without waiting and closed again at once.
 int open_shared(const std::string& path) {
+    // Not opened at all unless it is one: opening a device can be enough to set it going.
+    struct stat named {};
+    if (::stat(native_path(path).c_str(), &named) != 0 || !S_ISREG(named.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
     int fd = -1;
     do fd = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
@@ -342,12 +353,13 @@ WriteOutcome failed_with(DWORD error) {
     return {false, std::system_category().message(static_cast<int>(error))};
 }
 
-bool write_all(HANDLE file, const std::string& text) {
+bool write_whole(HANDLE file, const std::string& text) {
     DWORD written = 0;
-    return (text.empty() || (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
-                                       nullptr) && written == text.size())) &&
-           FlushFileBuffers(file);
+    return text.empty() ||
+           (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size());
 }
+
+bool write_all(HANDLE file, const std::string& text) { return write_whole(file, text) && FlushFileBuffers(file); }
 
 WriteOutcome overwrite_in_place(const fs::path& target, const std::string& text) {
     HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -416,7 +428,7 @@ WriteOutcome append_line(const std::string& path, std::string_view line) {
         if (ReadFile(file, &last, 1, &got, &at) && got == 1 && last != '\n') text += '\n';
     }
     text.append(line).append(1, '\n');
-    const bool ok = write_all(file, text);
+    const bool ok = write_whole(file, text);
     const DWORD error = GetLastError();
     CloseHandle(file);
     return ok ? WriteOutcome{true, {}} : failed_with(error);
@@ -475,10 +487,12 @@ std::optional<std::string> why_left_alone(const fs::path& target, std::optional<
 }
 
 // The new file takes the old one's owner and mode before any byte is in it: never wider, not
-// for a moment.
-void take_owner_and_mode(int fd, const struct stat& old) {
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)!::fchown(fd, old.st_uid, old.st_gid);
-    ::fchmod(fd, old.st_mode & 07777);
+// for a moment. False when it cannot take the owner (a file of another user's that this one
+// may write): that file is written in place, staying the owner's.
+bool take_owner_and_mode(int fd, const struct stat& old) {
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 }  // namespace
 
@@ -493,7 +507,11 @@ WriteOutcome write_file_text(const std::string& path, const std::string& text) {
         const int error = errno;
         return overwrite_in_place(target, text) ? WriteOutcome{true, {}} : failed_with(error);
     }
-    if (old) take_owner_and_mode(fd, *old);
+    if (old && !take_owner_and_mode(fd, *old)) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return overwrite_in_place(target, text);
+    }
     const bool written = write_all(fd, text);
     int error = errno;
     ::close(fd);
@@ -524,16 +542,27 @@ WriteOutcome append_line(const std::string& path, std::string_view line) {
     char last = 0;
     if (info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n') text += '\n';
     text.append(line).append(1, '\n');
-    // Only the bytes added go to the disk now: a whole fsync would wait also for what others
-    // left unwritten of a file that may be large.
-    const bool ok = write_whole(fd, text) &&
-                    ::sync_file_range(fd, info.st_size, static_cast<off_t>(text.size()),
-                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0;
+    const bool ok = write_whole(fd, text);
     const int error = errno;
     ::close(fd);
     return ok ? WriteOutcome{true, {}} : failed_with(error);
 }
 #endif
+
+void flush_to_disk(const std::string& path) {
+#ifdef _WIN32
+    HANDLE file = CreateFileW(native_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    if (GetFileType(file) == FILE_TYPE_DISK) FlushFileBuffers(file);
+    CloseHandle(file);
+#else
+    const int fd = open_shared(path);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+#endif
+}
 
 bool read_lines_backwards(const std::string& path, const std::function<bool(std::string_view)>& take, size_t longest) {
     const OpenFile file(path);

@@ -20,6 +20,7 @@ inline constexpr char kPathSeparator = '/';
 #endif
 
 bool file_exists(const std::string& path);      // a regular file, not a folder
+bool path_taken(const std::string& path);       // anything there: a file, a folder, a link to nothing
 int64_t file_size(const std::string& path);     // -1 when it cannot be read
 std::string read_file_bytes(const std::string& path);
 // What tells one content of a file from another without reading it: its size, which file it is
@@ -85,8 +86,11 @@ struct WriteOutcome {
 WriteOutcome write_file_text(const std::string& path, const std::string& text);
 // Adds the line and its line end at the file's end, made when missing, after a line end of its
 // own where the file's last line has none; the rest of the file is neither read nor written.
-// The same files are left alone as by write_file_text.
+// The same files are left alone as by write_file_text. The line is with the system, not yet on
+// the disk: flush_to_disk, which may wait for all of a large file, puts it there.
 WriteOutcome append_line(const std::string& path, std::string_view line);
+// Waits until what was written to the regular file is on the disk.
+void flush_to_disk(const std::string& path);
 // The regular file's lines from its last back to its first, each without its line end, a
 // block at a time: take returns false to stop. A line longer than `longest` is skipped, so what
 // is held stays within a block and one line whatever the file's size. False when the file is

@@ -151,6 +151,8 @@ void add_to_history(AppState& s) {
     make_folders(s.rt.config_dir());
     const std::string line = history_line(local_time_now(), schedule_of(p).history_name, static_cast<int>(p.drawn.size()), time_drawn(p));
     const WriteOutcome outcome = append_line(path, line);
+    // To the disk behind the window: a large history may hold more unwritten than the line.
+    if (outcome) s.rt.in_background([path] { flush_to_disk(path); }, [] {});
     if (outcome || s.history_unwritten_told) return;
     s.history_unwritten_told = true;
     std::fprintf(stderr, "vellora: the practice history cannot be kept: %s could not be written: %s\n", path.c_str(),

@@ -69,7 +69,7 @@ std::string pasted_name(std::chrono::system_clock::time_point at, const std::str
 std::string unused_pasted_path(const std::string& folder, const std::string& ending) {
     auto at = std::chrono::system_clock::now();
     std::string path = folder + kPathSeparator + pasted_name(at, ending);
-    while (file_exists(path)) {
+    while (path_taken(path)) {
         at += std::chrono::milliseconds(1);
         path = folder + kPathSeparator + pasted_name(at, ending);
     }
@@ -105,8 +105,13 @@ std::string paste_folder(const AppState& s) {
 std::string keep_in_paste_cache(AppState& s, std::string_view bytes, const std::string& ending) {
     const std::string folder = paste_folder(s);
     if (folder.empty() || !make_folders(folder)) return {};
-    const std::string path = unused_pasted_path(folder, ending);
-    return write_new_file(path, bytes) ? path : std::string();
+    // Another copy of the program may take the name between the look and the write.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string path = unused_pasted_path(folder, ending);
+        if (write_new_file(path, bytes)) return path;
+        if (!path_taken(path)) break;
+    }
+    return {};
 }
 
 void keep_newest_pasted(AppState& s) {

@@ -127,15 +127,31 @@ std::vector<RefusedKey> GlobalKeys::grab(const std::vector<Shortcut>& keys) {
     return refused;
 }
 
+namespace {
+// The window the X server gave the keyboard to; none when it gives it to no window.
+std::optional<xcb_window_t> input_focus(xcb_connection_t* c) {
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) return std::nullopt;
+    return focus->focus;
+}
+
+// While a global shortcut's action runs: where the keyboard was as it was pressed.
+struct FocusAtPress {
+    bool asked = false;
+    std::optional<xcb_window_t> window;
+};
+FocusAtPress focus_at_press;
+}  // namespace
+
 bool has_input_focus(const QWidget& window) {
     xcb_connection_t* c = connection();
     const QWindow* handle = window.windowHandle();
     if (!c || !handle) return false;
-    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
-        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
-    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) return false;
+    const std::optional<xcb_window_t> focus = focus_at_press.asked ? focus_at_press.window : input_focus(c);
+    if (!focus) return false;
     const auto own = static_cast<xcb_window_t>(handle->winId());
-    return lies_within(c, focus->focus, own) || lies_within(c, own, focus->focus);
+    return lies_within(c, *focus, own) || lies_within(c, own, *focus);
 }
 
 bool GlobalKeys::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
@@ -148,8 +164,15 @@ bool GlobalKeys::nativeEventFilter(const QByteArray& type, void* message, qintpt
     for (const Grabbed& g : grabbed_) {
         if (g.keycode != press->detail || g.modifiers != modifiers) continue;
         const size_t index = g.index;
+        // The focus as it is at the press: the action runs after the event, and the user may
+        // have gone on to another window by then.
+        const std::optional<xcb_window_t> focus = input_focus(connection());
         // After the event: the action may open windows or a menu.
-        QMetaObject::invokeMethod(qGuiApp, [this, index] { pressed_(index); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qGuiApp, [this, index, focus] {
+            focus_at_press = {true, focus};
+            pressed_(index);
+            focus_at_press = {};
+        }, Qt::QueuedConnection);
         return true;
     }
     return false;

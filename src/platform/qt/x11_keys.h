@@ -35,9 +35,10 @@ private:
     bool filtering_ = false;
 };
 
-// Whether the X server has its keyboard focus on the window now: on its X window, a window
-// within it, or the frame the window manager put around it. Qt tells of a focus change only a
-// while after the server has made it.
+// Whether the X server has its keyboard focus on the window (while a global shortcut's action
+// runs: had it at the shortcut's press; else now): on its X window, a window within it, or the
+// frame the window manager put around it. Qt tells of a focus change only a while after the
+// server has made it.
 bool has_input_focus(const QWidget& window);
 
 }  // namespace vellora::x11
