@@ -8,15 +8,19 @@ starts the program on one of the pictures and gives it seeded random keys, click
 moves, wheel steps, drops and pastes (MONKEY_SEED repeats a run's choices). Every few events it
 checks that the program answers a window manager's ping within 2 s, that its picture or its red
 dot is on the screen, and that its last-file file names one picture. A crash, a sanitizer
-report, a hang (no answer for 10 s) or a lost window is written to SCRATCH/logs with the events
-that led to it; the program is then started again, as it is after it quits normally (X, the
-menu), until SECONDS have passed. An answer that came after 2 s, but came, is written down and
-told as a slow answer. Exit status 1 when anything but slow answers was found."""
+report, a hang (no answer for 2 minutes) or a lost window (none shown once the program and the
+window manager have done all they were given) is written to SCRATCH/logs with the events that
+led to it; the program is then started again, as it is after it quits normally (X, the menu),
+until SECONDS have passed. An answer that came after 2 s, but came, is written down and told as
+a slow answer. The verdicts wait as long as the sanitized program takes on a loaded machine:
+they are reached sooner only where nothing is left to wait for. Exit status 1 when anything but
+slow answers was found."""
 
 import collections
 import os
 import random
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -25,7 +29,18 @@ import urllib.parse
 
 SCREEN = (1280, 800)
 PING_TIMEOUT_MS = 2000
-HANG_MS = 10000  # a program that answers no ping for this long has stopped
+# A program that answers no ping for this long has stopped: the sanitized program on a loaded
+# machine may take tens of seconds over the longest work the events ask of it (an effect on a
+# window of 8192 × 8192 pixels, several of them queued), and answers once that is done.
+HANG_MS = 120000
+START_S = 120  # for the first window of a sanitized start on a loaded machine
+# Between windows (the picture closing, the red dot showing, a window made anew) the program and
+# the window manager may take this long on a loaded machine; what shows is judged sooner once
+# neither has used a processor for QUIET_S, which is longer than any wait the program sets
+# itself before it changes a window, and the program has then answered a ping.
+WINDOW_CHANGE_S = 120
+QUIET_S = 3.0
+TOOL_S = 120  # for one call of xdotool, xprop or xclip on a loaded machine
 CHECK_EVERY = 5  # events between checks
 HISTORY = 20  # events kept for a report
 STUCK_CHECKS = 4  # checks spent in a dialog or menu before Escape is pressed for the user
@@ -58,6 +73,33 @@ def is_picture(w):
 def on_screen(w):
     return (w.viewable and w.opacity != 0 and w.x < SCREEN[0] and w.y < SCREEN[1]
             and w.x + w.width > 0 and w.y + w.height > 0)
+
+
+def shows_for_program(windows):
+    """The picture or the red dot stands for the program, or a dialog or menu of it is open."""
+    return any(stands_for_program(w) or (w.viewable and not (is_picture(w) or is_dot(w)))
+               for w in windows)
+
+
+def processor_use(pids):
+    """The processor time the processes have used so far (clock ticks, all threads), and whether
+    a thread of them runs or waits for a processor."""
+    ticks, running = [], False
+    for pid in pids:
+        try:
+            tasks = os.listdir(f"/proc/{pid}/task")
+        except FileNotFoundError:
+            ticks.append(None)
+            continue
+        for task in tasks:
+            try:
+                with open(f"/proc/{pid}/task/{task}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except FileNotFoundError:
+                continue  # a thread that ended meanwhile
+            running |= fields[0] == "R"
+            ticks.append((pid, task, int(fields[11]) + int(fields[12])))  # utime, stime
+    return ticks, running
 
 
 def with_held(mods):
@@ -139,42 +181,59 @@ def with_size_claimed(jpeg, width, height):
 # --- the display ---
 
 class Desktop:
-    """Xvfb on a display number it picks itself, with openbox configured as the harness does."""
+    """Xvfb on a display number it picks itself, with openbox configured as the harness does.
+    One that does not start is stopped before the error is raised: nothing of it stays."""
 
     def __init__(self, scratch, logs):
+        self.xvfb = self.wm = None
+        try:
+            self.start(scratch, logs)
+        except BaseException:
+            self.stop()
+            raise
+
+    def start(self, scratch, logs):
         read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(logs, "xvfb.log"), "wb"))
+        with open(os.path.join(logs, "xvfb.log"), "wb") as log:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                 "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(write_end)
+        # Xvfb writes its number once it takes clients; only an Xvfb that ended leaves it unwritten.
         with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
+            told, _, _ = select.select([numbers], [], [], START_S)
+            number = numbers.readline().strip() if told else ""
         if not number:
             raise RuntimeError("Xvfb did not start (see logs/xvfb.log)")
         self.env = dict(os.environ, DISPLAY=f":{number}", QT_QPA_PLATFORM="xcb")
-        self.wm = subprocess.Popen(
-            ["openbox", "--config-file", os.path.join(scratch, "tools", "openbox-rc.xml")],
-            env=self.env, stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(logs, "openbox.log"), "wb"))
-        end = time.monotonic() + 20
+        with open(os.path.join(logs, "openbox.log"), "wb") as log:
+            self.wm = subprocess.Popen(
+                ["openbox", "--config-file", os.path.join(scratch, "tools", "openbox-rc.xml")],
+                env=self.env, stdout=subprocess.DEVNULL, stderr=log)
+        # Running, openbox has put its check window on the root window.
+        end = time.monotonic() + START_S
         check = "_NET_SUPPORTING_WM_CHECK"
         while f"{check}(WINDOW)" not in self.run("xprop", "-root", check).stdout:
-            if time.monotonic() > end or self.wm.poll() is not None:
-                raise RuntimeError("openbox did not start (see logs/openbox.log)")
+            if self.wm.poll() is not None:
+                raise RuntimeError(f"openbox ended as it started (exit {self.wm.returncode}; "
+                                   "see logs/openbox.log)")
+            if time.monotonic() > end:
+                raise RuntimeError(f"openbox did not start within {START_S} s (see logs/openbox.log)")
             time.sleep(0.1)
 
-    def run(self, *argv):
-        return subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=20)
+    def run(self, *argv, timeout=TOOL_S):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=timeout)
 
     def copy(self, kind, data):
         """Puts data on the clipboard. xclip stays in the background, serving it until another
         owner takes it, so its output is not waited for."""
         subprocess.run(["xclip", "-selection", "clipboard", "-t", kind, "-i"], env=self.env,
-                       input=data, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+                       input=data, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TOOL_S)
 
     def stop(self):
         for process in (self.wm, self.xvfb):
+            if process is None:
+                continue
             process.terminate()
             try:
                 process.wait(timeout=5)
@@ -217,7 +276,7 @@ class Monkey:
                 env=self.desktop.env, stdin=subprocess.DEVNULL, stdout=err, stderr=err)
         self.note(f"start run {self.runs}: vellora {self.argument}")
         # Until a window shows, through a long start-up under the sanitizers on a busy machine.
-        end = time.monotonic() + 30
+        end = time.monotonic() + START_S
         while time.monotonic() < end and self.program.poll() is None:
             if any(w.viewable for w in self.look()[0]):
                 return
@@ -250,7 +309,7 @@ class Monkey:
         self.note(f"{why}: SIGABRT, for AddressSanitizer to print where it is")
         self.program.send_signal(signal.SIGABRT)
         try:
-            self.program.wait(timeout=10)
+            self.program.wait(timeout=HANG_MS / 1000)   # its report is written on a loaded machine too
         except subprocess.TimeoutExpired:
             self.program.kill()
             self.program.wait()
@@ -259,11 +318,14 @@ class Monkey:
 
     # --- looking at it ---
 
+    def probe(self, timeout_ms):
+        return self.desktop.run(os.path.join(self.tools, "window_probe"), str(self.program.pid),
+                                str(timeout_ms), timeout=timeout_ms / 1000 + TOOL_S)
+
     def ping(self, timeout_ms):
         """Milliseconds the program took to answer one more ping (0 when no window of it takes
         pings), None for no answer."""
-        done = self.desktop.run(os.path.join(self.tools, "window_probe"), str(self.program.pid),
-                                str(timeout_ms))
+        done = self.probe(timeout_ms)
         for line in done.stdout.splitlines():
             kind, window, took = (line.split() + ["", "", ""])[:3]
             if kind == "ping":
@@ -273,8 +335,7 @@ class Monkey:
     def look(self, ping=False):
         """The program's windows, and with ping how many milliseconds it took to answer one (None
         for no answer; 0 when no window of it takes pings)."""
-        done = self.desktop.run(os.path.join(self.tools, "window_probe"), str(self.program.pid),
-                                str(PING_TIMEOUT_MS if ping else 0))
+        done = self.probe(PING_TIMEOUT_MS if ping else 0)
         if done.returncode != 0:
             raise RuntimeError(f"window_probe failed: {done.stderr.strip()}")
         windows, answer = [], 0.0
@@ -311,17 +372,15 @@ class Monkey:
         self.stuck = self.stuck + 1 if extra else 0
         if self.stuck >= STUCK_CHECKS:
             self.escape(extra)
-        # Between windows (the picture closing, the red dot showing) a moment may pass; while a
+        # Between windows (the picture closing, the red dot showing) a while may pass; while a
         # dialog or menu is open, what must show is checked once it has gone.
-        for _ in range(5):
-            if extra or any(stands_for_program(w) for w in windows):
-                self.check_last_file()
+        if not shows_for_program(windows):
+            windows = self.settled_windows()
+            if windows is None:
                 return
-            time.sleep(0.4)
-            if self.program.poll() is not None:
-                return
-            windows = self.look()[0]
-            extra = [w for w in windows if w.viewable and not (is_picture(w) or is_dot(w))]
+        if shows_for_program(windows):
+            self.check_last_file()
+            return
         if any(is_picture(w) and on_screen(w) and not w.takes_input for w in windows):
             # Space or a double-click on the red dot while the picture lets clicks through hides
             # the dot and leaves the picture so, as the program means to: the user has put it out
@@ -335,6 +394,40 @@ class Monkey:
         self.program.kill()
         self.program.wait()
         self.program = None
+
+    def settled_windows(self):
+        """The program's windows once one stands for it again, or once it and the window manager
+        have done all they were given, or after WINDOW_CHANGE_S; None when the program ended or
+        stopped answering meanwhile (a hang, ended here)."""
+        end = time.monotonic() + WINDOW_CHANGE_S
+        pids = (self.program.pid, self.desktop.wm.pid)
+        last, since = None, time.monotonic()
+        while True:
+            windows = self.look()[0]
+            if self.program.poll() is not None:
+                return None
+            if shows_for_program(windows):
+                return windows
+            if time.monotonic() > end:
+                self.note(f"nothing shown for {WINDOW_CHANGE_S} s")
+                return windows
+            # Looking asks nothing of either: a processor used is work of their own.
+            now, running = processor_use(pids)
+            if running or now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= QUIET_S:
+                # Idle, it has handled every event it was given once it answers.
+                if self.ping(HANG_MS) is None:
+                    self.end_program(f"idle and no answer to a ping within {HANG_MS / 1000:g} s")
+                    return None
+                windows = self.look()[0]
+                if self.program.poll() is not None:
+                    return None
+                if not shows_for_program(windows):
+                    self.note(f"the program and the window manager idle for {QUIET_S:g} s, "
+                              "the program answering: nothing more to wait for")
+                return windows
+            time.sleep(0.2)
 
     def escape(self, shown):
         """Out of a dialog or menu that held the program for many events, as a user would."""
@@ -598,9 +691,9 @@ class Monkey:
         self.note("SIGTERM at the end of the run")
         self.program.terminate()
         try:
-            code = self.program.wait(timeout=10)
+            code = self.program.wait(timeout=HANG_MS / 1000)
         except subprocess.TimeoutExpired:
-            self.end_program("did not end within 10 s of SIGTERM")
+            self.end_program(f"did not end within {HANG_MS / 1000:g} s of SIGTERM")
             return
         if code == 0 and not self.stderr_report():
             self.program = None

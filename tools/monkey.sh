@@ -4,8 +4,8 @@
 # steps, drops and pastes over good and bad pictures, and every few events a check that the
 # program answers a window manager's ping within 2 s, that its picture or its red dot is on the
 # screen and that its last-file file names one picture (tools/monkey.py). A crash, a sanitizer
-# report, a hang (no answer for 10 s) or a lost window is reported with the events that led to
-# it, and the program is started again until the time is up; an answer later than 2 s is told
+# report, a hang (no answer for 2 minutes) or a lost window is reported with the events that led
+# to it, and the program is started again until the time is up; an answer later than 2 s is told
 # as a slow answer. The logs land in build-asan/monkey-reports/; the exit status is 1 when
 # anything but slow answers was found.
 #   tools/monkey.sh 600                   ten minutes
