@@ -340,5 +340,34 @@ TEST(BmpCodec, HeadersClaimingAGigabyteDecodeReducedWithinTheirResult) {
     }
 }
 
+// The sums a reduction is made of take 32 bytes a column of the result: a BMP of a hundred bytes
+// claiming a row of 2^28 pixels, reduced by 8, would hold a gigabyte of them beside its 128 MB
+// result, past what decoding its pixels whole would take: it is refused before anything is
+// made. Reduced by 256, its 4 MB and 32 MB of sums are all it holds.
+TEST(BmpCodec, AReductionWhoseSumsWouldPassTheBudgetIsRefusedBeforeAnythingIsMade) {
+    constexpr int kWide = 1 << 28;
+    static_assert(int64_t{kWide} <= kMostPixelsDecoded);
+    const BmpFile row{40, kWide, 1, 1, 0, {}, {0x000000, 0xFFFFFF}, 0, std::string(64, '\xFF')};
+    const std::string bytes = row.bytes();
+    ASSERT_LT(bytes.size(), 256u);
+    SystemCodec codec;
+    std::optional<Image> refused;
+    const std::optional<int64_t> refusing = peak_growth([&] { refused = codec.decode_part(bytes, 8, {}); });
+    EXPECT_FALSE(refused);
+    ASSERT_TRUE(refusing);
+    EXPECT_LT(*refusing, 32ll << 20) << "refusing it held " << (*refusing >> 20) << " MB";
+
+    std::optional<Image> reduced;
+    const std::optional<int64_t> reducing = peak_growth([&] { reduced = codec.decode_part(bytes, 256, {}); });
+    ASSERT_TRUE(reduced);
+    ASSERT_EQ((PixelSize{reduced->width, reduced->height}), (PixelSize{kWide / 256, 1}));
+    EXPECT_EQ(reduced->at(0, 0), W);  // the file's 512 white pixels, and nothing after them
+    EXPECT_EQ(reduced->at(1, 0), W);
+    EXPECT_EQ(reduced->at(2, 0), kClear);
+    ASSERT_TRUE(reducing);
+    const int64_t result = int64_t{kWide} / 256 * 4;
+    EXPECT_LT(*reducing, result * 9 + (32ll << 20)) << "decoding it held " << (*reducing >> 20) << " MB";
+}
+
 }  // namespace
 }  // namespace vellora::testing

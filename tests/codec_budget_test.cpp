@@ -127,6 +127,57 @@ std::string small_png(int width, int colour_type, int depth, const std::string& 
     return png_of(width, static_cast<int>(rows.size()), colour_type, depth, palette, deflate.finished());
 }
 
+#ifdef _WIN32
+std::string little_endian(uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+    return out;
+}
+
+// A TIFF width × 1 of 1-bit pixels, every one black: one strip, uncompressed, a set bit black.
+std::string black_row_tiff(int width) {
+    const std::string row(static_cast<size_t>(width + 7) / 8, '\xFF');
+    const auto entry = [](int tag, int type, uint32_t value) {
+        return little_endian(static_cast<uint32_t>(tag), 2) + little_endian(static_cast<uint32_t>(type), 2) + little_endian(1, 4) +
+               little_endian(value, 4);
+    };
+    constexpr int kShort = 3, kLong = 4, kEntries = 8;
+    constexpr uint32_t kPixelsAt = 8 + 2 + kEntries * 12 + 4;
+    return std::string("II*\0", 4) + little_endian(8, 4) + little_endian(kEntries, 2) + entry(256, kLong, static_cast<uint32_t>(width)) +
+           entry(257, kLong, 1) + entry(258, kShort, 1) + entry(259, kShort, 1) + entry(262, kShort, 0) +
+           entry(273, kLong, kPixelsAt) + entry(278, kLong, 1) + entry(279, kLong, static_cast<uint32_t>(row.size())) +
+           little_endian(0, 4) + row;
+}
+
+// WIC copies a picture one row high out a row at a time, never a band of rows it does not have:
+// 4 million pixels wide, reduced 4096 times, it holds a few of its rows at 4 bytes a pixel, not
+// the gigabyte 64 of them would take. One of 2^28 pixels, whose row alone at 4 bytes a pixel
+// fills the budget, is refused before anything is made. (Qt's readers refuse rows this wide by
+// themselves.)
+TEST(CodecBudget, APictureOneRowHighHoldsAFewOfItsRowsAndOneTooWideIsRefused) {
+    constexpr int kWide = 4'000'000, kReduction = 4096;
+    const std::string wide = black_row_tiff(kWide);
+    SystemCodec codec;
+    ASSERT_EQ(codec.measure_bytes(wide), (PixelSize{kWide, 1}));
+    std::optional<Image> reduced;
+    const std::optional<int64_t> reducing = peak_growth([&] { reduced = codec.decode_part(wide, kReduction, {}); });
+    ASSERT_TRUE(reduced);
+    ASSERT_EQ((PixelSize{reduced->width, reduced->height}), (PixelSize{(kWide + kReduction - 1) / kReduction, 1}));
+    EXPECT_EQ(reduced->at(0, 0), 0xFF000000u);
+    ASSERT_TRUE(reducing);
+    const int64_t row = int64_t{kWide} * 4;
+    EXPECT_LT(*reducing, 3 * row + (64ll << 20)) << "decoding it held " << (*reducing >> 20) << " MB";
+
+    const std::string too_wide = black_row_tiff(static_cast<int>(kMostPixelsDecoded));
+    ASSERT_EQ(codec.measure_bytes(too_wide), (PixelSize{static_cast<int>(kMostPixelsDecoded), 1}));
+    std::optional<Image> refused;
+    const std::optional<int64_t> refusing = peak_growth([&] { refused = codec.decode_part(too_wide, kReduction, {}); });
+    EXPECT_FALSE(refused);
+    ASSERT_TRUE(refusing);
+    EXPECT_LT(*refusing, 64ll << 20) << "refusing it held " << (*refusing >> 20) << " MB";
+}
+#endif
+
 // Each pixel format a reader gives (Qt's: RGB32, ARGB32, palette indexes, greys, 64-bit RGBA)
 // comes to the picture's pixels whole, and from its first column on, cut as a part.
 TEST(SystemReaders, EachPixelFormatDecodesToThePicturesPixelsWholeAndInPart) {

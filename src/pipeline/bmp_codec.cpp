@@ -323,6 +323,9 @@ std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bo
     if (!h || reduction < 1 || int64_t{h->width} * h->height > kMostPixelsDecoded) return std::nullopt;
     const Bounds clip = clip_of(*h, part);
     if (clip.width <= 0 || clip.height <= 0) return std::nullopt;
+    // What the decode holds is the reducer's: a very wide picture's row of sums may weigh more
+    // than its result, and the two must stay within what a decode of its pixels whole would take.
+    if (ReducedRows::bytes_held(clip.width, clip.height, reduction) > kMostPixelsDecoded * 4) return std::nullopt;
     const Colours colours = colours_of(bytes, *h);
     ReducedRows rows(clip.width, clip.height, reduction);
     if (h->runs())

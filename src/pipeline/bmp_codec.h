@@ -29,7 +29,8 @@ std::optional<PixelSize> measure_file(const std::string& path);
 
 // The part (source pixels, cut to the picture; all of it when empty) at 1 / reduction: the
 // part's size divided by reduction and rounded up, each pixel the mean of those it stands for.
-// nullopt when the header does not read or the picture has more than kMostPixelsDecoded pixels.
+// nullopt when the header does not read, the picture has more than kMostPixelsDecoded pixels, or
+// reducing it would hold more than that many pixels would at 4 bytes each (a row of sums too wide).
 // Pixels the file never gives (past its end, or skipped by its runs) are transparent black.
 std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part);
 

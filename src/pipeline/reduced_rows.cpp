@@ -30,6 +30,11 @@ void add_pixels(std::vector<uint64_t>& all, int reduction, int x, int count, Pix
 }
 }  // namespace
 
+int64_t ReducedRows::bytes_held(int width, int height, int reduction) {
+    const int64_t columns = reduced_side(width, reduction);
+    return columns * reduced_side(height, reduction) * 4 + (reduction > 1 ? columns * 4 * int64_t{sizeof(uint64_t)} : 0);
+}
+
 ReducedRows::ReducedRows(int width, int height, int reduction)
     : out_(reduced_side(width, reduction), reduced_side(height, reduction), 0u),
       width_(width), height_(height), reduction_(reduction) {

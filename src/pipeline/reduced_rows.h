@@ -21,6 +21,10 @@ public:
     ReducedRows(const ReducedRows&) = delete;
     ReducedRows& operator=(const ReducedRows&) = delete;
 
+    // The bytes one made for this size and reduction holds: the result, and when it reduces, its
+    // row of sums (32 bytes a column of the result, eight times the result's own row).
+    static int64_t bytes_held(int width, int height, int reduction);
+
     // count pixels (0xAARRGGBB) of source row y (0 at the top) from column x on.
     void add(int y, int x, const uint32_t* pixels, int count);
     // count pixels of source row y from column x on, first and second taking turns.

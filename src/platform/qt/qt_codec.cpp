@@ -148,38 +148,49 @@ void take_grey_row(const QImage& image, int y, int first, int count, uint32_t* o
 }
 
 // A view of the row converted by Qt; a whole number of bytes a pixel lets the view begin at the
-// first column.
-void take_converted_row(const QImage& image, int y, int first, int count, uint32_t* out) {
+// first column. False when Qt cannot make the converted row (out of memory).
+bool take_converted_row(const QImage& image, int y, int first, int count, uint32_t* out) {
     const int depth = image.depth(), skipped = depth % 8 == 0 ? first : 0;
     QImage row(image.constScanLine(y) + static_cast<qsizetype>(skipped) * depth / 8, image.width() - skipped, 1,
                image.bytesPerLine(), image.format());
     row.setColorTable(image.colorTable());
     const QImage argb = row.convertToFormat(QImage::Format_ARGB32);
+    if (argb.isNull()) return false;
     std::copy_n(reinterpret_cast<const uint32_t*>(argb.constScanLine(0)) + (first - skipped), count, out);
+    return true;
 }
 
 // Columns first to first + count of the image's row y as 0xAARRGGBB, one row at a time: the
-// formats Qt's readers give most are taken as they are, the rest converted.
-void take_row(const QImage& image, int y, int first, int count, uint32_t* out) {
+// formats Qt's readers give most are taken as they are, the rest converted. False when a row
+// could not be converted.
+bool take_row(const QImage& image, int y, int first, int count, uint32_t* out) {
     switch (image.format()) {
         case QImage::Format_ARGB32:
         case QImage::Format_RGB32:  // opaque RGB32 is ARGB32 with full alpha, bit for bit
             std::copy_n(reinterpret_cast<const uint32_t*>(image.constScanLine(y)) + first, count, out);
-            break;
-        case QImage::Format_Indexed8: take_indexed_row(image, y, first, count, out); break;
-        case QImage::Format_Grayscale8: take_grey_row(image, y, first, count, out); break;
-        default: take_converted_row(image, y, first, count, out);
+            return true;
+        case QImage::Format_Indexed8: take_indexed_row(image, y, first, count, out); return true;
+        case QImage::Format_Grayscale8: take_grey_row(image, y, first, count, out); return true;
+        default: return take_converted_row(image, y, first, count, out);
     }
 }
 
+// What reducing the clip from the reader's image holds beside it: the reducer's result and sums,
+// the row handed to it, and the same row as Qt converts it where it must.
+int64_t reducing_bytes(QSize clip, int stored_width, int reduction) {
+    return ReducedRows::bytes_held(clip.width(), clip.height(), reduction) + int64_t{clip.width()} * 4 +
+           int64_t{stored_width} * 4;
+}
+
 // The clip (upright pixels) of the reader's whole image at the reduction: its rows converted and
-// reduced one at a time, never a converted or turned copy of it.
-Image reduced_from(const QImage& stored, QImageIOHandler::Transformations t, QRect clip, int reduction) {
+// reduced one at a time, never a converted or turned copy of it. nullopt when a row could not be
+// converted.
+std::optional<Image> reduced_from(const QImage& stored, QImageIOHandler::Transformations t, QRect clip, int reduction) {
     ReducedRows rows(clip.width(), clip.height(), reduction);
     std::vector<uint32_t> line(static_cast<size_t>(clip.width()));
     for (int y = 0; y < clip.height(); ++y) {
         if (t == QImageIOHandler::TransformationNone) {
-            take_row(stored, clip.y() + y, clip.x(), clip.width(), line.data());
+            if (!take_row(stored, clip.y() + y, clip.x(), clip.width(), line.data())) return std::nullopt;
         } else {
             for (int x = 0; x < clip.width(); ++x)
                 line[static_cast<size_t>(x)] = stored.pixelColor(stored_point(clip.x() + x, clip.y() + y, stored.size(), t)).rgba();
@@ -213,11 +224,14 @@ std::optional<Image> read_into_ours(QImageReader& reader, QSize size) {
 }
 
 // Read whole in the reader's own format, then cut, reduced and stood upright into ours a row at
-// a time. Both images are held at once, and the reader's may weigh more than ours: a picture
-// whose two would pass the budget counts as undecodable, before either is made.
+// a time. Both images are held at once, with the reducer's sums and a row or two, and the
+// reader's may weigh more than ours: a picture for which they would pass the budget together
+// counts as undecodable, before any of them is made.
 std::optional<Image> read_whole_then_reduce(QImageReader& reader, QImageIOHandler::Transformations t, QRect clip,
-                                            int reduction, QSize size) {
-    if (image_bytes(stored_size(reader), reader.imageFormat()) + pixels_in(size) * 4 > kDecodeBudget) return std::nullopt;
+                                            int reduction) {
+    const QSize stored = stored_size(reader);
+    if (image_bytes(stored, reader.imageFormat()) + reducing_bytes(clip.size(), stored.width(), reduction) > kDecodeBudget)
+        return std::nullopt;
     QImage whole;
     if (!reader.read(&whole) || whole.isNull()) return std::nullopt;
     // A reader may answer with another size than its header gave (a GIF whose frames are not the
@@ -271,7 +285,7 @@ std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
         if (scaled) reader.setScaledSize(size);
         image = read_into_ours(reader, size);
     } else {
-        image = read_whole_then_reduce(reader, t, clip, reduction, size);
+        image = read_whole_then_reduce(reader, t, clip, reduction);
     }
     // A reader may answer with another size than its header gave (a GIF whose frames are not
     // the size of its screen); the caller was promised this one.

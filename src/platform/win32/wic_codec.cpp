@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -30,7 +31,8 @@ struct Com {
 
 // What one decode may hold in all: its pixels at 4 bytes each, and the frame its decoder makes.
 constexpr int64_t kDecodeBudget = kMostPixelsDecoded * 4;
-// Rows copied out of WIC at a time: a converter keeps its own copy of what it is asked for.
+// The most rows copied out of WIC at a time: a converter keeps its own copy of what it is asked
+// for.
 constexpr UINT kRowsACopy = 64;
 
 // An animation keeps every frame composed; longer or larger ones are shown still.
@@ -113,8 +115,10 @@ std::optional<Image> WicCodec::pixels_of(IWICBitmapSource* source) {
         static_cast<int64_t>(w) * h > kMostPixelsDecoded)
         return std::nullopt;
     Image image(static_cast<int>(w), static_cast<int>(h));
-    for (UINT top = 0; top < h; top += kRowsACopy) {
-        const UINT rows = std::min(kRowsACopy, h - top);
+    // A copy's bytes are counted in 32 bits: a row of over 2^24 pixels is copied fewer at a time.
+    const UINT per_copy = static_cast<UINT>(std::clamp<int64_t>(UINT_MAX / (int64_t{w} * 4), 1, kRowsACopy));
+    for (UINT top = 0; top < h; top += per_copy) {
+        const UINT rows = std::min(per_copy, h - top);
         const WICRect band{0, static_cast<INT>(top), static_cast<INT>(w), static_cast<INT>(rows)};
         if (FAILED(converter->CopyPixels(&band, w * 4, rows * w * 4, reinterpret_cast<BYTE*>(image.row(static_cast<int>(top))))))
             return std::nullopt;
@@ -170,21 +174,27 @@ std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction
         if (cut.X < 0 || cut.Y < 0 || cut.Width <= 0 || cut.Height <= 0) return std::nullopt;
     }
     // WIC's decoders of the formats left to it make their whole frame before any of it is
-    // copied, and it is held beside ours: a picture whose two would pass the budget counts as
-    // undecodable, before either is made.
-    const int64_t ours = int64_t{(cut.Width + reduction - 1) / reduction} * ((cut.Height + reduction - 1) / reduction) * 4;
-    if (frame_bytes(frame, w, h) + ours > kDecodeBudget) return std::nullopt;
+    // copied, and it is held beside ours and the reducer's sums; each band of whole rows copied
+    // out is held too, and the converter's own copy of it in the frame's format. All of it must
+    // stay within the budget, counted before anything is made: the bands are as many rows as the
+    // rest leaves room for, up to kRowsACopy, and a picture whose single row will not fit counts
+    // as undecodable.
+    const int64_t frame_row = frame_bytes(frame, w, 1), row = int64_t{w} * 4;
+    const int64_t held = frame_row * h + ReducedRows::bytes_held(cut.Width, cut.Height, reduction);
+    const int64_t room = (kDecodeBudget - held) / (row + frame_row);
+    const UINT band_rows = static_cast<UINT>(std::clamp<int64_t>(room, 1, std::min<int64_t>(kRowsACopy, cut.Height)));
+    if (held + (row + frame_row) * band_rows > kDecodeBudget || row * band_rows > UINT_MAX) return std::nullopt;
     Com<IWICFormatConverter> converter;
     if (FAILED(factory_->CreateFormatConverter(converter.out())) ||
         FAILED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                      WICBitmapPaletteTypeCustom)))
         return std::nullopt;
     ReducedRows rows(cut.Width, cut.Height, reduction);
-    std::vector<uint32_t> band(static_cast<size_t>(w) * kRowsACopy);
-    for (INT top = cut.Y; top < cut.Y + cut.Height; top += static_cast<INT>(kRowsACopy)) {
-        const UINT count = std::min(kRowsACopy, static_cast<UINT>(cut.Y + cut.Height - top));
+    std::vector<uint32_t> band(static_cast<size_t>(w) * band_rows);
+    for (INT top = cut.Y; top < cut.Y + cut.Height; top += static_cast<INT>(band_rows)) {
+        const UINT count = std::min(band_rows, static_cast<UINT>(cut.Y + cut.Height - top));
         const WICRect whole_rows{0, top, static_cast<INT>(w), static_cast<INT>(count)};
-        if (FAILED(converter->CopyPixels(&whole_rows, w * 4, count * w * 4, reinterpret_cast<BYTE*>(band.data()))))
+        if (FAILED(converter->CopyPixels(&whole_rows, w * 4, static_cast<UINT>(row * count), reinterpret_cast<BYTE*>(band.data()))))
             return std::nullopt;
         for (UINT i = 0; i < count; ++i)
             rows.add(top - cut.Y + static_cast<int>(i), 0, band.data() + static_cast<size_t>(i) * w + cut.X, cut.Width);
