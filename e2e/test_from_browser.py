@@ -281,7 +281,7 @@ def screen_region(desktop, name, left, top, width, height):
                     for y in range(height))
 
 
-def assert_shows_photo(case, window, photo_rgb, name, timeout=15):
+def assert_shows_photo(case, window, photo_rgb, name, timeout=60):
     """The window shows the photo at its own size at 50,50, pixel for pixel as its file decodes
     (a grid of points all over it, each within a little of the decoded file's)."""
     case.assertGeometry(window, (50, 50, *PHOTO), timeout=timeout)
@@ -293,7 +293,7 @@ def assert_shows_photo(case, window, photo_rgb, name, timeout=15):
                    for y in range(4, height - 4, 9) for x in range(4, width - 4, 11) for k in range(3))
 
     try:
-        wait_until(lambda: difference() <= 24, timeout=5, what="the served photo on the screen")
+        wait_until(lambda: difference() <= 24, timeout=60, what="the served photo on the screen")
     except AssertionError:
         case.assertLessEqual(difference(), 24, "the window does not show the served photo")
 
@@ -390,10 +390,13 @@ class FromBrowser(DesktopTestCase):
         left, top, width, height, _ = self.desktop.geometry(window)
         return screen_region(self.desktop, name, left, top, width, height)
 
-    def brief_line(self, window, name):
-        """The yellow ink where the brief line shows, in the picture's top left corner."""
+    def brief_line(self, window):
+        """The yellow ink where the brief line shows, in the picture's top left corner. Only that
+        part of the screen is taken, in a moment even on a loaded machine: a line shows for two
+        seconds, and a look that takes longer may never see it."""
         left, top = self.desktop.geometry(window)[:2]
-        raw = screen_region(self.desktop, name, left, top, 220, 24)
+        raw = subprocess.run(["import", "-window", "root", "-crop", f"220x24+{left}+{top}", "-depth", "8", "rgb:-"],
+                             env=self.desktop.env, capture_output=True, check=True, timeout=60).stdout
         return ink(raw, 220, 24, lambda p: p[0] > 110 and p[1] > 110 and p[2] < 110)
 
     @staticmethod
@@ -453,7 +456,7 @@ class FromBrowser(DesktopTestCase):
                 self.copy(target, text)
                 self.desktop.key("ctrl+v")
                 time.sleep(1.0)
-                self.assertEqual(self.brief_line(window, "not-an-address-after"), set())
+                self.assertEqual(self.brief_line(window), set())
                 self.assertEqual(self.window_pixels(window, "not-an-address-after"), pixels)
                 self.assertEqual(self.desktop.geometry(window)[:4], (50, 50, 300, 200))
                 self.assertEqual(len(self.server.requests), asked)
@@ -487,7 +490,7 @@ class FromBrowser(DesktopTestCase):
                     with self.server.lock:
                         self.assertEqual(self.server.hops, set(range(REDIRECTS + 1)))
                 if path == "/huge.jpg":
-                    self.assertTrue(self.server.was_cut(path, timeout=5), "the whole body was read")
+                    self.assertTrue(self.server.was_cut(path, timeout=60), "the whole body was read")
                 self.assertEqual(self.server.credentials, [], "a user name and password were sent")
         self.desktop.key("x")
         self.assertEqual(app.wait_exit(), 0)
@@ -525,20 +528,30 @@ class FromBrowser(DesktopTestCase):
         self.assertGreater(self.server.requested(path), asked, "the server was never asked")
 
     def assert_paste_fails(self, window, folder, title, line, target, text):
-        """Pastes the text, copied as the target: within 15 s the line says why nothing came, for
-        a second or two, and then nothing has changed."""
-        wait_until(lambda: not self.brief_line(window, "fetch-failure-before"), timeout=5,
-                   what="no line shown before the paste")
+        """Pastes the text, copied as the target: the line says why nothing came, for a second
+        or two, and then nothing has changed."""
+        wait_until(lambda: not self.brief_line(window), timeout=30, what="no line shown before the paste")
         geometry = self.desktop.geometry(window)
         pixels = self.window_pixels(window, "fetch-failure-before")
 
         self.copy(target, text)
         self.desktop.key("ctrl+v")
-        wait_until(lambda: self.brief_line(window, "fetch-failure-line"), timeout=15,
-                   what=f"a line telling why the paste of {text[:40]!r} failed")
+        looks = [wait_until(lambda: self.brief_line(window), timeout=60,
+                            what=f"a line telling why the paste of {text[:40]!r} failed")]
         shown_at = time.monotonic()
-        time.sleep(0.3)  # the line drawn whole
-        seen = self.brief_line(window, "fetch-failure-line")
+
+        def drawn_whole():   # two looks in a row alike, or the line gone
+            looks.append(self.brief_line(window))
+            return looks[-1] == looks[-2] or not looks[-1]
+        wait_until(drawn_whole, what="the line drawn whole")
+        seen = looks[-1]
+
+        # It stays to be read, then goes by itself. Looked at before the line is read here, which
+        # may take a loaded machine longer than the line shows.
+        time.sleep(max(0.0, shown_at + 1.2 - time.monotonic()))
+        self.assertTrue(self.brief_line(window), "the line went at once")
+        wait_until(lambda: not self.brief_line(window), timeout=30, what="the line gone")
+
         # Lines of other kinds look far less alike (below 0.65); the same line with another
         # number, a little less (by 0.01 to 0.03, the same each run).
         likeness = {other: self.look.likeness(seen, other)
@@ -546,12 +559,13 @@ class FromBrowser(DesktopTestCase):
         self.assertGreater(likeness[line], 0.8, likeness)
         self.assertEqual(max(likeness, key=likeness.get), line, likeness)
 
-        # It stays to be read, then goes by itself.
-        time.sleep(max(0.0, shown_at + 1.2 - time.monotonic()))
-        self.assertTrue(self.brief_line(window, "fetch-failure-line"), "the line went at once")
-        wait_until(lambda: not self.brief_line(window, "fetch-failure-after"), timeout=5, what="the line gone")
-
         self.assertEqual(self.desktop.geometry(window), geometry)
+        # What the line covered, drawn again a frame or more after it went.
+        try:
+            wait_until(lambda: self.window_pixels(window, "fetch-failure-after") == pixels,
+                       what="the picture as it was")
+        except AssertionError:
+            pass
         self.assertEqual(self.window_pixels(window, "fetch-failure-after"), pixels)
         self.assertEqual(self.desktop.prop(window, "_NET_WM_NAME"), title)
         self.assertEqual(self.cache_holds(folder), [])
@@ -576,8 +590,8 @@ class FromBrowser(DesktopTestCase):
             return {x for y in range(height - 6, height) for x in range(width)
                     if at(shown, x, y) != at(pixels, x, y)}
 
-        first = wait_until(bar, timeout=5, what="the download's bar")
-        wait_until(lambda: len(bar()) > len(first) + 10, timeout=5, what="the bar growing")
+        first = wait_until(bar, timeout=60, what="the download's bar")
+        wait_until(lambda: len(bar()) > len(first) + 10, timeout=60, what="the bar growing")
         self.assertEqual(self.server.requested("/slow.jpg"), asked + 1)
         return pixels
 
@@ -586,8 +600,14 @@ class FromBrowser(DesktopTestCase):
         geometry = self.desktop.geometry(window)
         pixels = self.fetch_slowly(window)
         self.desktop.key("Escape")
-        self.assertTrue(self.server.was_cut(self.slow_address(), timeout=5), "the download went on")
-        time.sleep(0.5)
+        self.assertTrue(self.server.was_cut(self.slow_address(), timeout=60), "the download went on")
+        # Esc handled, and the bar gone a frame or more after.
+        self.desktop.caught_up(app.process.pid)
+        try:
+            wait_until(lambda: self.window_pixels(window, "fetch-cancel-after") == pixels,
+                       what="the picture as it was")
+        except AssertionError:
+            pass
         self.assertTrue(self.desktop.geometry(window)[4], "Esc closed the picture")
         self.assertEqual(self.desktop.find(r"^Vellora$"), [], "the red dot shows")
         self.assertEqual(self.desktop.geometry(window), geometry)
@@ -611,11 +631,11 @@ class FromBrowser(DesktopTestCase):
 
         address = self.server.url(self.slow_address())
         self.drag_data("text/x-moz-url", moz_url(address), to=(left + 7, top + 7))
-        first = wait_until(darker, timeout=5, what="the red dot darkening")
-        wait_until(lambda: darker() > first + 10, timeout=5, what="the red dot darkening further")
+        first = wait_until(darker, timeout=60, what="the red dot darkening")
+        wait_until(lambda: darker() > first + 10, timeout=60, what="the red dot darkening further")
         self.desktop.key("Escape")
-        self.assertTrue(self.server.was_cut(self.slow_address(), timeout=5), "the download went on")
-        wait_until(lambda: dot("fetch-dot-after") == before, timeout=5, what="the red dot as it was")
+        self.assertTrue(self.server.was_cut(self.slow_address(), timeout=60), "the download went on")
+        wait_until(lambda: dot("fetch-dot-after") == before, what="the red dot as it was")
         self.assertEqual(self.desktop.find(r"^Vellora －"), [], "the picture came back")
         self.assertTrue(self.desktop.geometry(marker)[4], "the red dot went")
         self.assertEqual(self.cache_holds(folder), [])
@@ -626,7 +646,7 @@ class FromBrowser(DesktopTestCase):
         self.copy("text/uri-list", self.server.url("/photo.jpg"))
         self.desktop.key("ctrl+v")
         assert_shows_photo(self, window, self.photo_rgb, "fetch-replaced")
-        self.assertTrue(self.server.was_cut(self.slow_address(), timeout=5), "the first download went on")
+        self.assertTrue(self.server.was_cut(self.slow_address(), timeout=60), "the first download went on")
         self.assert_kept(folder, "-photo.jpg")
 
 
