@@ -80,6 +80,30 @@ class Incoming(DesktopTestCase):
         self.assertEqual(app.wait_exit(), 0)
         self.assertEqual(app.read_last_file(), os.path.join(cache, "vellora", "pasted", pasted[0]))
 
+    def test_a_png_pasted_in_pieces_is_kept_byte_for_byte(self):
+        # Megabytes of detail that compress badly: the owner sends them in pieces, and the
+        # program keeps the bytes it was given rather than a picture decoded and encoded anew.
+        last = self.picture("pieces-before.jpg", 300, 200)
+        copied = self.picture("detailed.png", 900, 500, draw="plasma:")
+        with open(copied, "rb") as f:
+            offered = f.read()
+        self.assertGreater(len(offered), 1 << 20)
+        cache = tempfile.mkdtemp(prefix="vellora-cache-")
+        app = self.launch(last_path=last, env={"XDG_CACHE_HOME": cache})
+        window = app.picture_window()
+        owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", copied],
+                                 env=self.desktop.env)
+        owner.wait(timeout=10)
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.key("ctrl+v")
+        width, height = int.from_bytes(offered[16:20], "big"), int.from_bytes(offered[20:24], "big")
+        self.assertGeometry(window, (50, 50, width, height), timeout=60)
+        folder = os.path.join(cache, "vellora", "pasted")
+        pasted = os.listdir(folder)
+        self.assertEqual(len(pasted), 1)
+        with open(os.path.join(folder, pasted[0]), "rb") as f:
+            self.assertTrue(f.read() == offered, "the pasted PNG differs from the one offered")
+
 
 if __name__ == "__main__":
     unittest.main()

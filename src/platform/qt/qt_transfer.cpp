@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QUrl>
 
 #include <array>
@@ -24,6 +25,14 @@ namespace vellora {
 
 namespace {
 
+// The picture as PNG bytes; empty where it is none.
+std::string png_bytes(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
+    return png.toStdString();
+}
+
 // Where a transfer's texts are read from, by MIME type: text/plain and text/html as UTF-8, the
 // others as they came. Nothing where the type is not offered, or once a text was too long.
 class TextSource {
@@ -31,15 +40,17 @@ public:
     virtual ~TextSource() = default;
     virtual std::optional<std::string> read(std::string_view type) = 0;
     virtual bool too_long() const = 0;
-    // Picture data is offered too, which Qt reads.
-    virtual bool offers_image() const = 0;
+    // Picture data offered, as PNG bytes; empty where none is.
+    virtual std::string png() = 0;
 };
 
 // Through Qt, which converts text/plain and text/html to UTF-8 itself.
 class MimeTexts final : public TextSource {
 public:
     explicit MimeTexts(const QMimeData* data) : data_(data) {}
-    bool offers_image() const override { return data_ && data_->hasImage(); }
+    std::string png() override {
+        return data_ && data_->hasImage() ? png_bytes(qvariant_cast<QImage>(data_->imageData())) : std::string();
+    }
     std::optional<std::string> read(std::string_view type) override {
         const QString format = QString::fromLatin1(type.data(), static_cast<qsizetype>(type.size()));
         if (too_long_ || !data_ || !data_->hasFormat(format)) return std::nullopt;
@@ -94,37 +105,38 @@ public:
         return QString::fromLatin1(latin1->data(), static_cast<qsizetype>(latin1->size())).toUtf8().toStdString();
     }
     bool too_long() const override { return reader_.too_long(); }
-    // Asked of the reader, not of Qt: an owner still sending a text too long, unread, may serve
-    // no other request meanwhile, and Qt would wait for its answer.
-    bool offers_image() const override { return reader_.offers_image(); }
+    // Read by the reader, not by Qt, whose read would hold the user interface. PNG bytes are
+    // taken as they came, their header looked at; a picture of another type is decoded and
+    // encoded anew, as the first of those offered that Qt decodes.
+    std::string png() override {
+        for (const std::string& type : reader_.image_targets()) {
+            std::optional<std::string> bytes = reader_.read(type);
+            if (!bytes) continue;
+            if (type == "image/png") {
+                if (is_png(*bytes)) return std::move(*bytes);
+                continue;
+            }
+            const QByteArrayView encoded(bytes->data(), static_cast<qsizetype>(bytes->size()));
+            std::string png = png_bytes(QImage::fromData(encoded));
+            if (!png.empty()) return png;
+        }
+        return {};
+    }
 
 private:
+    // A PNG whose header Qt reads, with a size.
+    static bool is_png(const std::string& bytes) {
+        QByteArray held = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        QBuffer buffer(&held);
+        QImageReader header(&buffer, "png");
+        return header.canRead() && header.size().isValid();
+    }
+
     x11::SelectionReader reader_{"CLIPBOARD", kOfferedTextBytes};
 };
 
 // The types a transfer takes texts of, in the order it reads them.
 constexpr std::array<std::string_view, 4> kTextTypes{"text/uri-list", "text/x-moz-url", "text/html", "text/plain"};
-
-// The clipboard's texts, read on another thread, then handed over as they came.
-class TextsRead final : public TextSource {
-public:
-    explicit TextsRead(ClipboardTexts& from) : too_long_(false), offers_image_(from.offers_image()) {
-        for (size_t i = 0; i < kTextTypes.size(); ++i) texts_[i] = from.read(kTextTypes[i]);
-        too_long_ = from.too_long();
-    }
-    std::optional<std::string> read(std::string_view type) override {
-        for (size_t i = 0; i < kTextTypes.size(); ++i)
-            if (kTextTypes[i] == type) return std::move(texts_[i]);
-        return std::nullopt;
-    }
-    bool too_long() const override { return too_long_; }
-    bool offers_image() const override { return offers_image_; }
-
-private:
-    std::array<std::optional<std::string>, kTextTypes.size()> texts_;
-    bool too_long_;
-    bool offers_image_;
-};
 
 // The local files of a URL list, as the file system's bytes.
 std::vector<std::string> local_files(std::string_view uri_list) {
@@ -138,24 +150,14 @@ std::vector<std::string> local_files(std::string_view uri_list) {
     return files;
 }
 
-// Picture data offered, as PNG bytes; empty where none is.
-std::string png_of(const QMimeData* data) {
-    if (!data) return {};
-    const QImage image = qvariant_cast<QImage>(data->imageData());
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
-    return png.toStdString();
-}
-
 // Files, else picture data, else the texts a web page offers, each read once; after a text too
 // long, no other.
-Transfer transfer_of(const QMimeData* data, TextSource& texts) {
+Transfer transfer_of(TextSource& texts) {
     Transfer transfer;
     std::optional<std::string> uri_list = texts.read(kTextTypes[0]);
     if (uri_list) transfer.files = local_files(*uri_list);
     if (!transfer.files.empty()) return transfer;
-    if (texts.offers_image()) transfer.png = png_of(data);
+    transfer.png = texts.png();
     if (!transfer.png.empty()) return transfer;
     OfferedText& offered = transfer.text;
     offered.uri_list = std::move(uri_list).value_or("");
@@ -166,19 +168,16 @@ Transfer transfer_of(const QMimeData* data, TextSource& texts) {
     return transfer;
 }
 
-// How long a paste waits for the clipboard's texts before it lets them come by themselves.
+// How long a paste waits for what the clipboard holds before it lets it come by itself.
 constexpr std::chrono::milliseconds kAtOnce{50};
 
-// One read of the clipboard's texts, shared by its thread and the user-interface thread.
+// One read of the clipboard, shared by its thread and the user-interface thread.
 struct PendingRead {
     std::mutex mutex;  // guards what follows
     std::condition_variable came;
-    std::optional<TextsRead> texts;
+    std::optional<Transfer> transfer;
     bool left_for_later = false;
 };
-
-// The clipboard's transfer from texts read, with Qt's picture data where the owner offers some.
-Transfer clipboard_transfer(TextsRead& texts) { return transfer_of(QGuiApplication::clipboard()->mimeData(), texts); }
 
 }  // namespace
 
@@ -194,15 +193,15 @@ Transfer ClipboardReads::read(std::function<void(Transfer)> later) {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard->ownsClipboard()) {
         MimeTexts texts(clipboard->mimeData());
-        return transfer_of(clipboard->mimeData(), texts);
+        return transfer_of(texts);
     }
     const unsigned number = ++latest_->number;
     auto pending = std::make_shared<PendingRead>();
     std::thread([pending, number, latest = std::weak_ptr(latest_), later = std::move(later)] {
         ClipboardTexts from;
-        TextsRead texts(from);
+        Transfer transfer = transfer_of(from);
         std::unique_lock lock(pending->mutex);
-        pending->texts.emplace(std::move(texts));
+        pending->transfer.emplace(std::move(transfer));
         if (!pending->left_for_later) {
             pending->came.notify_one();
             return;
@@ -212,20 +211,20 @@ Transfer ClipboardReads::read(std::function<void(Transfer)> later) {
             qApp,
             [pending, number, latest, later] {
                 const std::shared_ptr<Latest> reads = latest.lock();
-                if (reads && reads->number == number) later(clipboard_transfer(*pending->texts));
+                if (reads && reads->number == number) later(std::move(*pending->transfer));
             },
             Qt::QueuedConnection);
     }).detach();
     std::unique_lock lock(pending->mutex);
-    if (pending->came.wait_for(lock, kAtOnce, [&] { return pending->texts.has_value(); }))
-        return clipboard_transfer(*pending->texts);
+    if (pending->came.wait_for(lock, kAtOnce, [&] { return pending->transfer.has_value(); }))
+        return std::move(*pending->transfer);
     pending->left_for_later = true;
     return {};
 }
 
 Transfer dropped_transfer(const QMimeData* data) {
     MimeTexts texts(data);
-    return transfer_of(data, texts);
+    return transfer_of(texts);
 }
 
 bool takes_drop(const QMimeData* data) {

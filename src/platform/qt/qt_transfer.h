@@ -12,9 +12,10 @@
 
 namespace vellora {
 
-// Reads of the clipboard. Another program's texts come through a reader of the program's own,
-// on a thread of its own, which weighs a text's size before any byte of it comes where the owner
-// tells it, and holds no more than the cap where it does not; the program's own copy is Qt's.
+// Reads of the clipboard. Another program's texts and picture come through a reader of the
+// program's own, on a thread of its own, which weighs each one's size before any byte of it comes
+// where the owner tells it, and holds no more than the cap where it does not; a picture is made
+// PNG there too. The program's own copy is Qt's.
 class ClipboardReads {
 public:
     ClipboardReads();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -97,8 +98,12 @@ SelectionReader::~SelectionReader() {
     if (c_) xcb_disconnect(c_);  // the window and its property go with the connection
 }
 
-bool SelectionReader::offers_image() const {
-    return std::any_of(targets_.begin(), targets_.end(), [](const std::string& t) { return t.starts_with("image/"); });
+std::vector<std::string> SelectionReader::image_targets() const {
+    std::vector<std::string> images;
+    if (offers("image/png")) images.emplace_back("image/png");
+    std::copy_if(targets_.begin(), targets_.end(), std::back_inserter(images),
+                 [](const std::string& t) { return t.starts_with("image/") && t != "image/png"; });
+    return images;
 }
 
 xcb_atom_t SelectionReader::atom(std::string_view name) {

@@ -1,6 +1,6 @@
-// Reading an X selection (the clipboard) on a connection of the program's own, for texts that may
-// be long: the size its owner tells is weighed before a byte of a text comes here, and a long
-// text comes as fast as its owner sends it. Qt's own reader takes a text whole before its size
+// Reading an X selection (the clipboard) on a connection of the program's own, for texts and
+// pictures that may be long: the size its owner tells is weighed before a byte of one comes here,
+// and a long one comes as fast as its owner sends it. Qt's own reader takes a text whole before its size
 // shows, and sleeps 50 ms before each piece of a long one while the user interface waits.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellora::x11 {
 
@@ -24,7 +25,8 @@ public:
     SelectionReader& operator=(const SelectionReader&) = delete;
 
     bool offers(std::string_view target) const { return targets_.contains(std::string(target)); }
-    bool offers_image() const;  // a target of an image/ type
+    // The targets of an image/ type offered, image/png first.
+    std::vector<std::string> image_targets() const;
     // The target's bytes as its owner gives them; nothing when it gives none in time. More than
     // `most` bytes are never read: too_long() tells of them from then on, what the owner still
     // sends of them passes unread, and nothing more is read.
