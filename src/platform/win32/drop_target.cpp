@@ -52,19 +52,26 @@ std::string bytes_of(IDataObject* data, CLIPFORMAT format) {
     return bytes;
 }
 
+// The bytes a text under kOfferedTextBytes characters takes in UTF-8, counted, not converted.
+uint64_t utf8_length(std::wstring_view unicode) {
+    if (unicode.empty()) return 0;
+    return static_cast<uint64_t>(WideCharToMultiByte(CP_UTF8, 0, unicode.data(), static_cast<int>(unicode.size()),
+                                                      nullptr, 0, nullptr, nullptr));
+}
+
 // The texts of a data object. The system holds each whole once it is asked for; one over
-// kOfferedTextBytes (in characters where it is UTF-16) is not copied, its size weighed first, and
-// no text is read after it.
+// kOfferedTextBytes is not copied, its size weighed first (a UTF-16 one's in UTF-8, as it would
+// come here), and no text is read after it.
 class OfferedTexts {
 public:
     explicit OfferedTexts(IDataObject& data) : data_(data) {}
-    std::string read(CLIPFORMAT format, size_t unit = 1) {
+    std::string read(CLIPFORMAT format) {
         FORMATETC wanted = format_of(format);
         STGMEDIUM medium{};
         std::string bytes;
         if (too_long_ || data_.GetData(&wanted, &medium) != S_OK) return bytes;
         const SIZE_T size = GlobalSize(medium.hGlobal);
-        if (size / unit > kOfferedTextBytes) {
+        if (size > kOfferedTextBytes) {
             too_long_ = true;
         } else if (const void* held = GlobalLock(medium.hGlobal)) {
             bytes.assign(static_cast<const char*>(held), size);
@@ -73,17 +80,28 @@ public:
         ReleaseStgMedium(&medium);
         return bytes;
     }
+    // CF_UNICODETEXT in UTF-8, up to its first null.
+    std::string read_unicode() {
+        FORMATETC wanted = format_of(CF_UNICODETEXT);
+        STGMEDIUM medium{};
+        std::string text;
+        if (too_long_ || data_.GetData(&wanted, &medium) != S_OK) return text;
+        if (const auto* held = static_cast<const wchar_t*>(GlobalLock(medium.hGlobal))) {
+            const std::wstring_view unicode(held, wcsnlen(held, GlobalSize(medium.hGlobal) / sizeof(wchar_t)));
+            // No character takes less than a byte in UTF-8.
+            too_long_ = unicode.size() > kOfferedTextBytes || utf8_length(unicode) > kOfferedTextBytes;
+            if (!too_long_) text = narrow(unicode);
+            GlobalUnlock(medium.hGlobal);
+        }
+        ReleaseStgMedium(&medium);
+        return text;
+    }
     bool too_long() const { return too_long_; }
 
 private:
     IDataObject& data_;
     bool too_long_ = false;
 };
-
-std::string utf8_of_unicode(const std::string& bytes) {
-    const auto* text = reinterpret_cast<const wchar_t*>(bytes.data());
-    return narrow(std::wstring_view(text, wcsnlen(text, bytes.size() / sizeof(wchar_t))));
-}
 
 bool takes(IDataObject* data) {
     const TextFormats& f = text_formats();
@@ -139,7 +157,7 @@ Transfer transfer_of(IDataObject& data, const PngFromDib& png_from_dib) {
     transfer.text.moz_url = texts.read(f.moz_url);
     if (transfer.text.moz_url.empty()) transfer.text.moz_url = texts.read(f.url);
     transfer.text.html = texts.read(f.html);
-    transfer.text.plain = utf8_of_unicode(texts.read(CF_UNICODETEXT, sizeof(wchar_t)));
+    transfer.text.plain = texts.read_unicode();
     transfer.text.too_long = texts.too_long();
     return transfer;
 }
