@@ -1,12 +1,17 @@
 #include "pipeline/background.h"
 
-#include <thread>
 #include <utility>
 
 #ifdef _WIN32
+#include <process.h>
 #include <windows.h>
+
+#include <cerrno>
+#include <system_error>
 #else
 #include <sys/resource.h>
+
+#include <thread>
 #endif
 
 namespace vellora {
@@ -22,11 +27,33 @@ void give_way_to_the_ui() {
 #endif
 }
 
+#ifdef _WIN32
+namespace {
+unsigned __stdcall run_owned_work(void* work) {
+    const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(work));
+    (*owned)();
+    return 0;
+}
+}  // namespace
+
+void run_on_a_thread_of_its_own(std::function<void()> work) {
+    auto* owned = new std::function<void()>(std::move(work));
+    const uintptr_t thread = _beginthreadex(nullptr, 0, run_owned_work, owned, 0, nullptr);
+    if (thread == 0) {
+        delete owned;
+        throw std::system_error(errno, std::generic_category(), "a thread of its own");
+    }
+    CloseHandle(reinterpret_cast<HANDLE>(thread));
+}
+#else
+void run_on_a_thread_of_its_own(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+#endif
+
 std::shared_ptr<BackgroundDecode> BackgroundDecode::start(Codec& codec, Picture picture, int reduction,
                                                           Bounds part, std::function<void()> done) {
     auto decode = std::make_shared<BackgroundDecode>(reduction, part);
-    // Detached: the thread keeps what it works on alive but the codec.
-    std::thread([&codec, picture = std::move(picture), decode, done = std::move(done)] {
+    // Nobody waits for the thread: it keeps what it works on alive but the codec.
+    run_on_a_thread_of_its_own([&codec, picture = std::move(picture), decode, done = std::move(done)] {
         give_way_to_the_ui();
         std::optional<Image> image =
             codec.decode_picture_part(picture, decode->reduction_, decode->part_, &decode->dropped_);
@@ -37,7 +64,7 @@ std::shared_ptr<BackgroundDecode> BackgroundDecode::start(Codec& codec, Picture 
         }
         decode->finished_.notify_all();
         if (done) done();
-    }).detach();
+    });
     return decode;
 }
 

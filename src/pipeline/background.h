@@ -22,6 +22,12 @@ inline constexpr std::chrono::milliseconds kLongestPaintWait{100};
 // handled, never waits behind a decode for a processor.
 void give_way_to_the_ui();
 
+// Runs work on a thread of its own, which nobody waits for. On Windows it is a thread of the
+// system's own: the Windows build's threads library gives the record of a thread let go once it
+// had ended to the next thread made while the ended one is still closing, and that next one may
+// then never run: a picture box would wait for its decode for good.
+void run_on_a_thread_of_its_own(std::function<void()> work);
+
 // A part of a picture (all of it when empty) decoded at 1/reduction on a thread of its own, which
 // gives way to the user interface. Whoever started it takes the decode on their own thread once
 // it is done, or drops it: a JPEG's decode then ends at its next row. The codec outlives the

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <thread>
 
 #include "pipeline/background.h"
 #include "pipeline/picture_aids.h"
@@ -835,7 +834,7 @@ void Win32Surface::call_later(std::chrono::milliseconds delay, std::function<voi
 
 // The work's end is handed to this thread through the message-only window.
 void Win32Surface::in_background(std::function<void()> work, std::function<void()> done) {
-    std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+    run_on_a_thread_of_its_own([this, work = std::move(work), done = std::move(done)]() mutable {
         give_way_to_the_ui();
         work();
         {
@@ -843,7 +842,7 @@ void Win32Surface::in_background(std::function<void()> work, std::function<void(
             background_done_.push_back(std::move(done));
         }
         PostMessageW(session_window_, kBackgroundDone, 0, 0);
-    }).detach();
+    });
 }
 
 void Win32Surface::take_background_done() {

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 
+#include "pipeline/background.h"
 #include "platform/win32/utf.h"
 
 namespace vellora {
@@ -265,7 +265,7 @@ std::unique_ptr<Download> WinDownloads::start(const std::string& url, const Down
     auto running = std::make_unique<Running>(*this, number, job, std::move(watch));
     SetTimer(news_, answer_timer(number), static_cast<UINT>(limits.connect.count()), nullptr);
     SetTimer(news_, whole_timer(number), static_cast<UINT>(limits.whole.count()), nullptr);
-    std::thread([url, limits, job, news = news_, message = message_, number] {
+    run_on_a_thread_of_its_own([url, limits, job, news = news_, message = message_, number] {
         DownloadResult result = fetch(url, limits, *job, news, message, number);
         if (job->cancelled) return;
         {
@@ -273,7 +273,7 @@ std::unique_ptr<Download> WinDownloads::start(const std::string& url, const Down
             if (!job->result) job->result = std::move(result);  // unless a deadline came first
         }
         PostMessageW(news, message, number, 0);
-    }).detach();
+    });
     return running;
 }
 
