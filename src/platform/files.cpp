@@ -46,6 +46,11 @@ bool path_taken(const std::string& path) {
     return !path.empty() && fs::exists(fs::symlink_status(native_path(path), ec));
 }
 
+bool plain_file(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::symlink_status(native_path(path), ec).type() == fs::file_type::regular;
+}
+
 int64_t file_size(const std::string& path) {
     std::error_code ec;
     auto size = fs::file_size(native_path(path), ec);

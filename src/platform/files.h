@@ -21,6 +21,7 @@ inline constexpr char kPathSeparator = '/';
 
 bool file_exists(const std::string& path);      // a regular file, not a folder
 bool path_taken(const std::string& path);       // anything there: a file, a folder, a link to nothing
+bool plain_file(const std::string& path);       // a regular file itself: a link is never followed
 int64_t file_size(const std::string& path);     // -1 when it cannot be read
 std::string read_file_bytes(const std::string& path);
 // What tells one content of a file from another without reading it: its size, which file it is

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
 #include "overlay/click_through.h"
 #include "platform/files.h"
@@ -90,13 +89,6 @@ bool is_pasted_name(std::string_view name) {
     return ending.empty() || ending.front() == '.' || ending.front() == '-';
 }
 
-// A regular file itself: a link is never followed, whatever it leads to.
-bool is_plain_file(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::symlink_status(std::filesystem::path(std::u8string(path.begin(), path.end())), ec).type() ==
-           std::filesystem::file_type::regular;
-}
-
 std::string paste_folder(const AppState& s) {
     return s.rt.cache_dir().empty() ? std::string() : s.rt.cache_dir() + kPathSeparator + "pasted";
 }
@@ -119,7 +111,7 @@ void keep_newest_pasted(AppState& s) {
     FileSearch search;
     std::vector<std::string> pasted;  // oldest first: the search gives names in order
     for (std::string name = search.find_first(folder + kPathSeparator + "*.*"); !name.empty(); name = search.find_next())
-        if (is_pasted_name(name) && is_plain_file(folder + kPathSeparator + name)) pasted.push_back(name);
+        if (is_pasted_name(name) && plain_file(folder + kPathSeparator + name)) pasted.push_back(name);
     for (size_t i = 0; i + kPastedKept < pasted.size(); ++i) remove_file(folder + kPathSeparator + pasted[i]);
 }
 

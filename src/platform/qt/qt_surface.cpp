@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "pipeline/background.h"
 #include "platform/qt/picture_view.h"
@@ -544,11 +543,11 @@ void QtSurface::call_later(std::chrono::milliseconds delay, std::function<void()
 }
 
 void QtSurface::in_background(std::function<void()> work, std::function<void()> done) {
-    std::thread([work = std::move(work), done = std::move(done)]() mutable {
+    run_on_a_thread_of_its_own([work = std::move(work), done = std::move(done)]() mutable {
         give_way_to_the_ui();
         work();
         QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void QtSurface::copy_text(const std::string& text) { QGuiApplication::clipboard()->setText(qstr(text)); }
