@@ -140,9 +140,10 @@ TEST(PictureBox, ANewPictureDropsTheDecodesOfTheOldOne) {
 class SlowCodec : public SystemCodec {
 public:
     std::atomic<int> ended{0};
-    std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part) override {
+    std::optional<Image> decode_picture_part(const Picture& picture, int reduction, const Bounds& part,
+                                             const std::atomic<bool>* dropped) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::optional<Image> image = SystemCodec::decode_part(bytes, reduction, part);
+        std::optional<Image> image = SystemCodec::decode_picture_part(picture, reduction, part, dropped);
         ++ended;
         return image;
     }

@@ -88,7 +88,7 @@ TEST(PictureFile, AJpegReadByItsDecodesShowsThePictureOpenedOrNothing) {
         SCOPED_TRACE(c.change);
         make_jpeg(path, kLargeWidth, kLargeHeight);
         const Picture picture = read_picture(codec, path);
-        ASSERT_TRUE(picture.jpeg_file());
+        ASSERT_TRUE(picture.opened_file());
         EXPECT_TRUE(picture.encoded().empty());
         ASSERT_TRUE(codec.decode_picture_part(picture, 8, {}));
         if (std::string(c.change) == "renamed over") {

@@ -82,10 +82,10 @@ std::string make_junk(const std::string& path, size_t size) {
 fs::path as_path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 std::string held_bytes(const Picture& picture) {
-    const Picture::JpegFile* jpeg = picture.jpeg_file();
-    if (!jpeg) return std::string(picture.encoded());
-    std::string bytes(jpeg->stamp.size, '\0');
-    bytes.resize(jpeg->file->read_at(0, bytes.data(), bytes.size()));
+    const Picture::OpenedFile* opened = picture.opened_file();
+    if (!opened) return std::string(picture.encoded());
+    std::string bytes(opened->stamp.size, '\0');
+    bytes.resize(opened->file->read_at(0, bytes.data(), bytes.size()));
     return bytes;
 }
 

@@ -44,6 +44,11 @@ int orientation_in_tiff(std::string_view block) {
 }
 }  // namespace
 
+int exif_block_orientation(std::string_view block) {
+    if (block.substr(0, 6) == std::string_view("Exif\0\0", 6)) block.remove_prefix(6);
+    return orientation_in_tiff(block);
+}
+
 UprightSteps upright_steps(int orientation) {
     switch (orientation) {
         case 2: return {true, 0};
@@ -63,6 +68,18 @@ Image stand_upright(const Image& stored, int orientation) {
     Image mirrored = stored;
     for (int y = 0; y < mirrored.height; ++y) std::reverse(mirrored.row(y), mirrored.row(y) + mirrored.width);
     return turned(mirrored, steps.quarter_turns);
+}
+
+std::optional<Image> part_of_upright(Image upright, int reduction, const Bounds& part) {
+    if (part.width <= 0 || part.height <= 0) return upright;
+    const auto ceil_div = [](int a, int b) { return (a + b - 1) / b; };
+    const int left = std::max(part.left, 0) / reduction, top = std::max(part.top, 0) / reduction;
+    const int width = std::min(ceil_div(part.width, reduction), upright.width - left);
+    const int height = std::min(ceil_div(part.height, reduction), upright.height - top);
+    if (width <= 0 || height <= 0) return std::nullopt;
+    Image piece(width, height);
+    for (int y = 0; y < height; ++y) std::copy_n(upright.row(top + y) + left, width, piece.row(y));
+    return piece;
 }
 
 int exif_orientation(std::string_view jpeg) {

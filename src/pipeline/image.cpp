@@ -33,15 +33,17 @@ Picture Picture::from_encoded(Bytes&& bytes) {
 
 Picture Picture::from_encoded(std::string_view bytes) { return from_encoded(Bytes(bytes)); }
 
-Picture Picture::from_jpeg_file(JpegFile file) {
+Picture Picture::from_opened_file(OpenedFile file) {
     Picture p;
     auto data = std::make_shared<Data>();
-    data->jpeg_file = std::move(file);
+    data->opened_file = std::move(file);
     p.data_ = std::move(data);
     return p;
 }
 
-const Picture::JpegFile* Picture::jpeg_file() const { return data_ && data_->jpeg_file.file ? &data_->jpeg_file : nullptr; }
+const Picture::OpenedFile* Picture::opened_file() const {
+    return data_ && data_->opened_file.file ? &data_->opened_file : nullptr;
+}
 
 Picture Picture::from_image(Image image) {
     Picture p;

@@ -13,6 +13,8 @@
 
 namespace vellora {
 
+struct PictureDecoder;
+
 struct PixelSize {
     int width = 0;
     int height = 0;
@@ -45,7 +47,7 @@ inline uint32_t argb_of(uint32_t colour) {
     return 0xFF000000u | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
 }
 
-// Picture bytes: a file's encoded content, a JPEG file held open, or an image made at run time.
+// Picture bytes: a file's encoded content, a file held open, or an image made at run time.
 // Immutable and shared, so copying one costs a reference count. A decoder may attach its decoded
 // form once.
 class Picture {
@@ -54,20 +56,21 @@ public:
     static Picture from_encoded(Bytes&& bytes);
     static Picture from_encoded(std::string_view bytes);
     static Picture from_image(Image image);
-    // A JPEG read from its file by each decode, never held whole: a photo's bytes weigh as much as
-    // several screens of its pixels, and reading them all costs more than the first look at it
-    // takes. Its size (upright) is known from its header, and the stamp tells whether it was
-    // written to since.
-    struct JpegFile {
+    // A picture read from its file by each decode, never held whole: a photo's bytes weigh as
+    // much as several screens of its pixels, and reading them all costs more than the first look
+    // at it takes. Its decoder is the pipeline's for its kind, its size (upright) is known from
+    // its header, and the stamp tells whether it was written to since.
+    struct OpenedFile {
         std::shared_ptr<const OpenFile> file;
         FileStamp stamp;
         PixelSize size;
+        const PictureDecoder* decoder = nullptr;
     };
-    static Picture from_jpeg_file(JpegFile file);
+    static Picture from_opened_file(OpenedFile file);
 
     bool empty() const { return !data_; }
-    std::string_view encoded() const;     // empty for runtime-made images and JPEG files
-    const JpegFile* jpeg_file() const;    // nullptr for any other picture
+    std::string_view encoded() const;       // empty for runtime-made images and opened files
+    const OpenedFile* opened_file() const;  // nullptr for any other picture
     const Image* image() const;           // the runtime-made image, or the decoded one once attached
     bool decode_failed() const { return data_ && data_->decode_failed; }
     void attach_decoded(std::shared_ptr<const Image> decoded) const;
@@ -95,7 +98,7 @@ public:
 private:
     struct Data {
         Bytes encoded;
-        JpegFile jpeg_file;
+        OpenedFile opened_file;
         mutable std::shared_ptr<const Image> decoded;
         mutable Preview preview;
         mutable SharpPart sharp_part;

@@ -18,9 +18,6 @@
 namespace vellora::jpeg {
 
 namespace {
-// Enough of a file for any header but one with unusually large blocks before its frame.
-constexpr int64_t kHeaderBytes = 256 * 1024;
-
 int ceil_div(int64_t a, int b) { return static_cast<int>((a + b - 1) / b); }
 
 struct ErrorExit {
@@ -144,7 +141,6 @@ private:
     std::optional<FileSource> file;
 };
 
-bool turns_a_quarter(int orientation) { return orientation >= 5; }
 
 bool is_cmyk(const jpeg_decompress_struct& info) {
     return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -291,15 +287,7 @@ std::optional<Image> decode_input(const Input& input, int reduction, const Bound
     if (orientation == 1) return decode_stored(input, reduction, part);
     std::optional<Image> stored = decode_stored(input, reduction, {});
     if (!stored) return std::nullopt;
-    Image upright = stand_upright(*stored, orientation);
-    if (part.width <= 0 || part.height <= 0) return upright;
-    const int left = std::max(part.left, 0) / reduction, top = std::max(part.top, 0) / reduction;
-    const int width = std::min(ceil_div(part.width, reduction), upright.width - left);
-    const int height = std::min(ceil_div(part.height, reduction), upright.height - top);
-    if (width <= 0 || height <= 0) return std::nullopt;
-    Image piece(width, height);
-    for (int y = 0; y < height; ++y) std::copy_n(upright.row(top + y) + left, width, piece.row(y));
-    return piece;
+    return part_of_upright(stand_upright(*stored, orientation), reduction, part);
 }
 }  // namespace
 

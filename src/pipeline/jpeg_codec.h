@@ -20,6 +20,9 @@ namespace vellora::jpeg {
 
 // What libjpeg may take for one decode beyond the rows it works on: a progressive picture keeps
 // all its coefficients, and one too large for this is refused rather than decoded.
+// Enough of a file's beginning for nearly every header and its EXIF block.
+inline constexpr int64_t kHeaderBytes = 256 * 1024;
+
 inline constexpr int64_t kWorkingMemory = 1024ll * 1024 * 1024;
 
 // The bytes begin as a JPEG does (a start-of-image marker, then another marker).

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "pipeline/jpeg_codec.h"
+#include "pipeline/decoders.h"
 #include "pipeline/picture_levels.h"
 #include "platform/files.h"
 #include "platform/screens.h"
@@ -46,10 +46,11 @@ Picture open_picture_file(const std::string& path) {
     const std::shared_ptr<const OpenFile> file = OpenFile::open(path);
     const std::optional<FileStamp> stamp = file ? file->stamp() : std::nullopt;
     if (!stamp || stamp->size > static_cast<uint64_t>(kLargestPictureFile)) return {};
-    char start[3] = {};
-    if (jpeg::is_jpeg(std::string_view(start, file->read_at(0, start, sizeof start)))) {
-        const std::optional<PixelSize> size = jpeg::measure_file(*file);
-        return size ? Picture::from_jpeg_file({file, *stamp, *size}) : Picture();
+    char start[kKindBytes] = {};
+    if (const PictureDecoder* decoder = decoder_for(std::string_view(start, file->read_at(0, start, sizeof start)))) {
+        PictureSource source(*file, stamp->size);
+        const std::optional<PixelSize> size = decoder->measure(source);
+        return size ? Picture::from_opened_file({file, *stamp, *size, decoder}) : Picture();
     }
     std::optional<Bytes> bytes = read_file_within(path, kLargestPictureFile);
     return bytes ? Picture::from_encoded(std::move(*bytes)) : Picture();

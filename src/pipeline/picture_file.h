@@ -1,4 +1,4 @@
-// Reading a picture file: its bytes (a JPEG's file held open), checked by decoding them.
+// Reading a picture file: its bytes (or its file held open), checked by decoding them.
 #pragma once
 
 #include <optional>
@@ -11,16 +11,16 @@
 namespace vellora {
 
 // The picture when it decodes to a picture of at least 1 × 1; empty otherwise.
-// A small picture decoded whole for any part of it (not a JPEG) is checked by that decode, and
+// A small picture decoded whole for any part of it (one whose top does not decode alone) is checked by that decode, and
 // keeps it, to be shown sharp at once. Of any other only its top rows are decoded, at an eighth:
 // a check that costs a few milliseconds at any size (a JPEG decoder stops where the part ends),
 // where decoding all of it takes 20 ms at 2 megapixels and a tenth of a second at 24. Its box
 // decodes what it shows, while the window is being shown.
 Picture checked_picture(Codec& codec, Picture picture);
 
-// The file as a picture, unchecked: a JPEG held open, to be read by each decode, any other file
-// read whole. Empty when it cannot be read, is larger than a picture file may be, or is a JPEG
-// whose header does not read.
+// The file as a picture, unchecked: a kind the pipeline decodes held open, to be read by each
+// decode, any other file read whole. Empty when it cannot be read, is larger than a picture file
+// may be, or is of a kind the pipeline decodes and its header does not read.
 Picture open_picture_file(const std::string& path);
 
 // The file as a picture, checked (checked_picture).

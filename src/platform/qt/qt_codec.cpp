@@ -16,8 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/bmp_codec.h"
-#include "pipeline/jpeg_codec.h"
 #include "pipeline/picture_levels.h"
 #include "pipeline/reduced_rows.h"
 #include "platform/files.h"
@@ -86,10 +84,7 @@ QSize header_size(QImageReader& reader) {
 
 // Opened by the path's bytes: a Linux file name is bytes, not always valid UTF-8, and a name
 // that no QString can hold must open all the same.
-std::optional<PixelSize> QtCodec::measure(const std::string& path) {
-    const std::string start = read_file_start(path, 3);
-    if (jpeg::is_jpeg(start)) return jpeg::measure_file(path);
-    if (bmp::is_bmp(start)) return bmp::measure_file(path);
+std::optional<PixelSize> QtCodec::measure_other(const std::string& path) {
     until_readers_work();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -243,9 +238,7 @@ std::optional<Image> read_whole_then_reduce(QImageReader& reader, QImageIOHandle
 }
 }  // namespace
 
-std::optional<PixelSize> QtCodec::measure_bytes(std::string_view bytes) {
-    if (jpeg::is_jpeg(bytes)) return jpeg::measure(bytes);
-    if (bmp::is_bmp(bytes)) return bmp::measure(bytes);
+std::optional<PixelSize> QtCodec::measure_other_bytes(std::string_view bytes) {
     until_readers_work();
     ByteReader bytes_reader(bytes);
     const QSize size = header_size(bytes_reader.reader());
@@ -259,13 +252,8 @@ QSize reduced_size(QSize size, int reduction) {
 }
 }  // namespace
 
-// JPEG and BMP are decoded by the pipeline's own decoders, as on every face; Qt's readers decode
-// the other formats, into our image where they can, else whole and reduced a row at a time.
-std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
-                                          const Bounds& part) {
-    if (jpeg::is_jpeg(bytes)) return jpeg::decode_part(bytes, reduction, part);
-    if (bmp::is_bmp(bytes)) return bmp::decode_part(bytes, reduction, part);
-    if (reduction < 1) return std::nullopt;
+// Qt's readers decode into our image where they can, else whole and reduced a row at a time.
+std::optional<Image> QtCodec::decode_other_part(std::string_view bytes, int reduction, const Bounds& part) {
     until_readers_work();
     ByteReader bytes_reader(bytes);
     QImageReader& reader = bytes_reader.reader();
@@ -294,11 +282,8 @@ std::optional<Image> QtCodec::decode_part(std::string_view bytes, int reduction,
     return image;
 }
 
-// A JPEG stored upright, a BMP stored top row first; of the other formats, one whose reader
-// clips as it decodes.
-bool QtCodec::decodes_top_alone(std::string_view bytes) {
-    if (jpeg::is_jpeg(bytes)) return jpeg::decodes_top_alone(bytes);
-    if (bmp::is_bmp(bytes)) return bmp::decodes_top_alone(bytes);
+// One whose reader clips as it decodes.
+bool QtCodec::other_top_decodes_alone(std::string_view bytes) {
     until_readers_work();
     ByteReader bytes_reader(bytes);
     QImageReader& reader = bytes_reader.reader();

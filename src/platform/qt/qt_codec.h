@@ -1,5 +1,4 @@
-// Picture decoding and scaling with Qt's image readers (PNG, GIF and more); JPEG and BMP are the
-// pipeline's own decoders.
+// Scaling, and Qt's image readers for the rarer kinds the pipeline does not decode itself.
 #pragma once
 
 #include <QImage>
@@ -21,12 +20,13 @@ public:
     void wait_for_application();
     void application_made();
 
-    std::optional<PixelSize> measure(const std::string& path) override;
     Image scale(const Image& source, int w, int h) override;
-    std::optional<PixelSize> measure_bytes(std::string_view bytes) override;
-    std::optional<Image> decode_part(std::string_view bytes, int reduction,
-                                     const Bounds& part) override;
-    bool decodes_top_alone(std::string_view bytes) override;
+
+protected:
+    std::optional<PixelSize> measure_other(const std::string& path) override;
+    std::optional<PixelSize> measure_other_bytes(std::string_view bytes) override;
+    std::optional<Image> decode_other_part(std::string_view bytes, int reduction, const Bounds& part) override;
+    bool other_top_decodes_alone(std::string_view bytes) override;
 
 private:
     void until_readers_work();

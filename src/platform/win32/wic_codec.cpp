@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pipeline/bmp_codec.h"
-#include "pipeline/jpeg_codec.h"
 #include "pipeline/picture_levels.h"
 #include "pipeline/reduced_rows.h"
 #include "platform/files.h"
@@ -34,21 +32,6 @@ constexpr int64_t kDecodeBudget = kMostPixelsDecoded * 4;
 // The most rows copied out of WIC at a time: a converter keeps its own copy of what it is asked
 // for.
 constexpr UINT kRowsACopy = 64;
-
-// An animation keeps every frame composed; longer or larger ones are shown still.
-constexpr unsigned long long kLargestAnimationPixels = 64ull * 1000 * 1000;
-
-int metadata_int(IWICMetadataQueryReader* reader, const wchar_t* name, int fallback) {
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    int result = fallback;
-    if (SUCCEEDED(reader->GetMetadataByName(name, &value))) {
-        if (value.vt == VT_UI2) result = value.uiVal;
-        if (value.vt == VT_UI1) result = value.bVal;
-    }
-    PropVariantClear(&value);
-    return result;
-}
 
 // COM on the calling thread: pictures are also read ahead on a thread of the runtime's own.
 void use_com_on_this_thread() {
@@ -86,12 +69,7 @@ IWICBitmapDecoder* WicCodec::decoder_for(std::string_view bytes) {
     return decoder;
 }
 
-// JPEG and BMP are decoded by the pipeline's own decoders, as on every face; WIC decodes the
-// other formats.
-std::optional<PixelSize> WicCodec::measure(const std::string& path) {
-    const std::string start = read_file_start(path, 3);
-    if (jpeg::is_jpeg(start)) return jpeg::measure_file(path);
-    if (bmp::is_bmp(start)) return bmp::measure_file(path);
+std::optional<PixelSize> WicCodec::measure_other(const std::string& path) {
     if (!factory_) return std::nullopt;
     Com<IWICBitmapDecoder> decoder;
     if (FAILED(factory_->CreateDecoderFromFilename(widen(path).c_str(), nullptr, GENERIC_READ,
@@ -147,9 +125,7 @@ bool WicCodec::open_first_frame(std::string_view bytes, FirstFrame& out) {
            SUCCEEDED(out.frame->GetSize(&out.width, &out.height)) && out.width && out.height;
 }
 
-std::optional<PixelSize> WicCodec::measure_bytes(std::string_view bytes) {
-    if (jpeg::is_jpeg(bytes)) return jpeg::measure(bytes);
-    if (bmp::is_bmp(bytes)) return bmp::measure(bytes);
+std::optional<PixelSize> WicCodec::measure_other_bytes(std::string_view bytes) {
     FirstFrame first;
     if (!open_first_frame(bytes, first)) return std::nullopt;
     return PixelSize{static_cast<int>(first.width), static_cast<int>(first.height)};
@@ -158,10 +134,7 @@ std::optional<PixelSize> WicCodec::measure_bytes(std::string_view bytes) {
 // The part of the frame, reduced as its rows come: WIC converts bands of whole rows to our
 // pixels (a cut of palette indexes smaller than a byte need not start on a whole byte, which
 // WIC's decoders cannot do), and the part's columns of each go into the result.
-std::optional<Image> WicCodec::decode_part(std::string_view bytes, int reduction, const Bounds& part) {
-    if (jpeg::is_jpeg(bytes)) return jpeg::decode_part(bytes, reduction, part);
-    if (bmp::is_bmp(bytes)) return bmp::decode_part(bytes, reduction, part);
-    if (reduction < 1) return std::nullopt;
+std::optional<Image> WicCodec::decode_other_part(std::string_view bytes, int reduction, const Bounds& part) {
     FirstFrame first;
     if (!open_first_frame(bytes, first)) return std::nullopt;
     const UINT w = first.width, h = first.height;
@@ -221,57 +194,6 @@ Image WicCodec::scale(const Image& source, int w, int h) {
     return scaled ? std::move(*scaled) : Image(w, h);
 }
 
-std::vector<WicCodec::Frame> WicCodec::animation(const Picture& picture) {
-    std::vector<Frame> frames;
-    // A JPEG or BMP has one frame; and a WIC decoder may decode all of it only to count them.
-    if (picture.jpeg_file() || jpeg::is_jpeg(picture.encoded()) || bmp::is_bmp(picture.encoded())) return frames;
-    Com<IWICBitmapDecoder> decoder;
-    decoder.p = decoder_for(picture.encoded());
-    UINT count = 0;
-    if (!decoder || FAILED(decoder->GetFrameCount(&count)) || count < 2) return frames;
-    const Image* first = decode(picture);
-    if (!first) return frames;
-    int width = first->width, height = first->height;
-    Com<IWICMetadataQueryReader> screen;
-    if (SUCCEEDED(decoder->GetMetadataQueryReader(screen.out()))) {
-        width = std::max(width, metadata_int(screen.p, L"/logscrdesc/Width", width));
-        height = std::max(height, metadata_int(screen.p, L"/logscrdesc/Height", height));
-    }
-    if (static_cast<unsigned long long>(width) * height * count > kLargestAnimationPixels) return frames;
-    Image canvas(width, height, 0x00000000u);
-    for (UINT i = 0; i < count; ++i) {
-        Com<IWICBitmapFrameDecode> frame;
-        if (FAILED(decoder->GetFrame(i, frame.out()))) break;
-        std::optional<Image> pixels = pixels_of(frame.p);
-        if (!pixels) break;
-        int left = 0, top = 0, delay = 10, disposal = 0;
-        Com<IWICMetadataQueryReader> metadata;
-        if (SUCCEEDED(frame->GetMetadataQueryReader(metadata.out()))) {
-            left = metadata_int(metadata.p, L"/imgdesc/Left", 0);
-            top = metadata_int(metadata.p, L"/imgdesc/Top", 0);
-            delay = metadata_int(metadata.p, L"/grctlext/Delay", 10);
-            disposal = metadata_int(metadata.p, L"/grctlext/Disposal", 0);
-        }
-        const Image before = disposal == 3 ? canvas : Image();
-        // Each frame is drawn over the ones before it; transparent pixels keep what lies beneath.
-        for (int y = 0; y < pixels->height; ++y) {
-            for (int x = 0; x < pixels->width; ++x) {
-                if (!canvas.contains(left + x, top + y)) continue;
-                uint32_t p = pixels->at(x, y);
-                if (p >> 24) canvas.row(top + y)[left + x] = p;
-            }
-        }
-        frames.push_back({canvas, std::max(delay, 2) * 10});
-        // What the frame leaves for the next: itself, its area cleared, or what was before it.
-        if (disposal == 2)
-            for (int y = 0; y < pixels->height; ++y)
-                for (int x = 0; x < pixels->width; ++x)
-                    if (canvas.contains(left + x, top + y)) canvas.row(top + y)[left + x] = 0;
-        if (disposal == 3) canvas = before;
-    }
-    return frames;
-}
-
 namespace {
 // The file a DIB would be: a file header in front, saying where the pixels start.
 std::string bmp_file_of(std::string_view dib) {
@@ -317,11 +239,6 @@ std::string WicCodec::png_from_dib(std::string_view dib) {
         FAILED(out->WriteSource(frame.p, nullptr)) || FAILED(out->Commit()) || FAILED(encoder->Commit()))
         return {};
     return stream_bytes(stream.p);
-}
-
-bool WicCodec::decodes_top_alone(std::string_view bytes) {
-    if (bmp::is_bmp(bytes)) return bmp::decodes_top_alone(bytes);
-    return jpeg::decodes_top_alone(bytes);
 }
 
 }  // namespace vellora

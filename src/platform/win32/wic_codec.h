@@ -1,5 +1,5 @@
-// Picture decoding and scaling with the Windows Imaging Component (PNG, GIF, TIFF); JPEG and BMP
-// are the pipeline's own decoders.
+// Scaling with the Windows Imaging Component, and its readers for the rarer kinds the pipeline
+// does not decode itself.
 #pragma once
 
 #include <wincodec.h>
@@ -17,26 +17,17 @@ class WicCodec : public Codec {
 public:
     WicCodec();
     ~WicCodec() override;
-    std::optional<PixelSize> measure(const std::string& path) override;
     Image scale(const Image& source, int w, int h) override;
-    std::optional<PixelSize> measure_bytes(std::string_view bytes) override;
-    // A JPEG stored upright, a BMP stored top row first; WIC's other formats decode whole for
-    // any part.
-    bool decodes_top_alone(std::string_view bytes) override;
-    std::optional<Image> decode_part(std::string_view bytes, int reduction,
-                                     const Bounds& part) override;
-
-    // The frames of an animated picture (GIF) composed onto its canvas, with their delays in
-    // milliseconds; empty for a still picture.
-    struct Frame {
-        Image image;
-        int delay_ms = 100;
-    };
-    std::vector<Frame> animation(const Picture& picture);
 
     // A device-independent bitmap as the clipboard holds it (CF_DIB), encoded as PNG; empty
     // when it cannot be read.
     std::string png_from_dib(std::string_view dib);
+
+protected:
+    std::optional<PixelSize> measure_other(const std::string& path) override;
+    std::optional<PixelSize> measure_other_bytes(std::string_view bytes) override;
+    // WIC's formats decode whole for any part.
+    std::optional<Image> decode_other_part(std::string_view bytes, int reduction, const Bounds& part) override;
 
 private:
     struct FirstFrame;

@@ -75,7 +75,7 @@ private:
     struct PictureShown {
         std::unique_ptr<PictureBox> box;
         PixelSize drawn_at;
-        std::vector<WicCodec::Frame> frames;
+        std::vector<AnimationFrame> frames;
         size_t frame = 0;
         PictureAids aids;  // as last drawn
     };

@@ -1,0 +1,9 @@
+#include "pipeline/png_codec.h"
+
+namespace vellora::png {
+
+std::optional<PixelSize> measure(PictureSource&) { return std::nullopt; }
+std::optional<Image> decode_part(PictureSource&, int, const Bounds&, const std::atomic<bool>*) { return std::nullopt; }
+bool decodes_top_alone(PictureSource&) { return false; }
+
+}  // namespace vellora::png
