@@ -226,21 +226,13 @@ TEST(SystemReaders, EachPixelFormatDecodesToThePicturesPixelsWholeAndInPart) {
     }
 }
 
-// 16384 × 16384 indexes take a byte a pixel in the reader's image; whole, ours would add four:
-// 1.25 GiB in all, refused before anything is made. At an eighth the reader's quarter of a
-// gigabyte and our 16 MB are all the decode holds, rows of it converted one at a time.
-TEST(CodecBudget, APaletteReadersImageCountsInTheBudgetBeforeAnythingIsMade) {
+// 16384 × 16384 indexes in a few kilobytes: reduced to an eighth as its rows come, the decode
+// holds its 16 MB result and a row or two, never the gigabyte of the picture whole.
+TEST(CodecBudget, APngIsReducedAsItsRowsComeHoldingLittleMoreThanItsResult) {
     constexpr int kSide = 16384;
     const std::string png = two_colour_png(kSide);
     SystemCodec codec;
     ASSERT_EQ(codec.measure_bytes(png), (PixelSize{kSide, kSide}));
-
-    std::optional<Image> whole;
-    const std::optional<int64_t> refusing = peak_growth([&] { whole = codec.decode_part(png, 1, {}); });
-    EXPECT_FALSE(whole);
-    ASSERT_TRUE(refusing);
-    EXPECT_LT(*refusing, 64ll << 20) << "refusing it held " << (*refusing >> 20) << " MB";
-
     std::optional<Image> reduced;
     const std::optional<int64_t> reducing = peak_growth([&] { reduced = codec.decode_part(png, 8, {}); });
     ASSERT_TRUE(reduced);
@@ -249,11 +241,10 @@ TEST(CodecBudget, APaletteReadersImageCountsInTheBudgetBeforeAnythingIsMade) {
     EXPECT_EQ(reduced->at(0, 0), kLeft);
     EXPECT_EQ(reduced->at(kSide / 8 - 1, kSide / 8 - 1), kRight);
     ASSERT_TRUE(reducing);
-    const int64_t theirs = int64_t{kSide} * kSide, ours = pixels_of({reduced->width, reduced->height}) * 4;
-    // Both images, and room for the sanitizers' own bookkeeping of a quarter of a gigabyte (its
-    // shadow, an eighth of it, and what their allocator keeps of blocks freed): far from the
-    // gigabyte a converted copy of the whole picture would add.
-    EXPECT_LT(*reducing, theirs + ours + (160ll << 20)) << "decoding it held " << (*reducing >> 20) << " MB";
+    const int64_t ours = pixels_of({reduced->width, reduced->height}) * 4;
+    // Room for the sanitizers' own bookkeeping of what is made (its shadow, and what their
+    // allocator keeps of blocks freed).
+    EXPECT_LT(*reducing, ours + (48ll << 20)) << "decoding it held " << (*reducing >> 20) << " MB";
 }
 
 }  // namespace

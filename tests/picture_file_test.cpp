@@ -51,7 +51,8 @@ TEST(PictureFile, ASmallPictureDecodedWholeAnywayKeepsItOthersAreCheckedByTheirT
     } cases[] = {
         {"small JPEG", small, {0, 0, 0}},  // its top decodes alone: its box decodes it
         {"small JPEG stored turned", turned, {1, 200, 300}},
-        {"small PNG", make_png(d.file("small.png"), 120, 90), {1, 120, 90}},
+        {"small PNG", make_png(d.file("small.png"), 120, 90), {0, 0, 0}},
+        {"small BMP stored bottom row first", make_bmp(d.file("small.bmp"), 120, 90), {1, 120, 90}},
         {"large JPEG", make_jpeg(d.file("large.jpg"), kLargeWidth, kLargeHeight), {0, 0, 0}},
         {"large BMP", make_bmp(d.file("large.bmp"), kLargeWidth, kLargeHeight), {0, 0, 0}},
     };
@@ -155,7 +156,7 @@ TEST(ReadFirst, IsWaitedForAndHandedOverOnce) {
     TempDir d;
     SystemCodec codec;
     ReadAhead ahead(codec);
-    const std::string path = make_png(d.file("a.png"), 300, 200);
+    const std::string path = make_bmp(d.file("a.bmp"), 300, 200);
     ahead.read_first(path);
     const std::optional<Picture> picture = ahead.take(path);
     ASSERT_TRUE(picture.has_value());
@@ -209,7 +210,7 @@ TEST(ReadFirst, ANeighbourListDropsAFirstPictureNotTaken) {
 // picture's own size.
 TEST(ReadFirst, StartUpShowsTheSmallPictureItReadWhole) {
     TempDir pictures;
-    const std::string path = make_png(pictures.file("a.png"), 800, 600);
+    const std::string path = make_bmp(pictures.file("a.bmp"), 800, 600);
     Program p;
     p.start_with(path);
     const Picture shown = p.box().picture();
@@ -226,7 +227,9 @@ TEST(ReadFirst, IsCheckedOnlyOnceQtsReadersWork) {
     QtCodec codec;
     codec.wait_for_application();
     ReadAhead ahead(codec);
-    const std::string path = make_png(d.file("a.png"), 300, 200);
+    // A kind only Qt's readers read.
+    const std::string path = d.file("a.ppm");
+    write_file(path, "P6\n300 200\n255\n" + std::string(300 * 200 * 3, '\x40'));
     ahead.read_first(path);
     auto taken = std::async(std::launch::async, [&] { return ahead.take(path); });
     EXPECT_EQ(taken.wait_for(300ms), std::future_status::timeout);

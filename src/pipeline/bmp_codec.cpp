@@ -301,11 +301,6 @@ void decode_runs(std::string_view b, const Header& h, const Colours& c, const Bo
     }
 }
 
-Bounds clip_of(const Header& h, const Bounds& part) {
-    if (part.width <= 0 || part.height <= 0) return {0, 0, h.width, h.height};
-    const int left = std::max(part.left, 0), top = std::max(part.top, 0);
-    return {left, top, std::min(right_of(part), h.width) - left, std::min(bottom_of(part), h.height) - top};
-}
 }  // namespace
 
 bool is_bmp(std::string_view bytes) { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
@@ -321,7 +316,7 @@ std::optional<PixelSize> measure_file(const std::string& path) { return measure(
 std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part) {
     const std::optional<Header> h = read_header(bytes);
     if (!h || reduction < 1 || int64_t{h->width} * h->height > kMostPixelsDecoded) return std::nullopt;
-    const Bounds clip = clip_of(*h, part);
+    const Bounds clip = part_within(part, {h->width, h->height});
     if (clip.width <= 0 || clip.height <= 0) return std::nullopt;
     // What the decode holds is the reducer's: a very wide picture's row of sums may weigh more
     // than its result, and the two must stay within what a decode of its pixels whole would take.

@@ -77,6 +77,8 @@ std::string_view kind_name(PictureKind kind) {
 const PictureDecoder* decoder_for(std::string_view start) {
     switch (kind_of(start)) {
         case PictureKind::Jpeg: return &kJpeg;
+        case PictureKind::Png: return &kPng;
+        case PictureKind::Webp: return &kWebp;
         case PictureKind::Bmp: return &kBmp;
         default: return nullptr;
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/screens.h"
+
 namespace vellora {
 
 namespace {
@@ -29,6 +31,12 @@ void add_pixels(std::vector<uint64_t>& all, int reduction, int x, int count, Pix
     }
 }
 }  // namespace
+
+Bounds part_within(const Bounds& part, PixelSize size) {
+    if (part.width <= 0 || part.height <= 0) return {0, 0, size.width, size.height};
+    const int left = std::max(part.left, 0), top = std::max(part.top, 0);
+    return {left, top, std::min(right_of(part), size.width) - left, std::min(bottom_of(part), size.height) - top};
+}
 
 int64_t ReducedRows::bytes_held(int width, int height, int reduction) {
     const int64_t columns = reduced_side(width, reduction);

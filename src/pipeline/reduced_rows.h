@@ -7,8 +7,13 @@
 #include <vector>
 
 #include "pipeline/image.h"
+#include "platform/bounds.h"
 
 namespace vellora {
+
+// The part of a picture of this size that a decode of `part` gives: cut to the picture, all of
+// it when the part is empty; a side of 0 or less when nothing of the part lies in it.
+Bounds part_within(const Bounds& part, PixelSize size);
 
 // The result is ceil(width / reduction) × ceil(height / reduction), each pixel the mean of the
 // reduction × reduction block of source pixels it stands for (cut at the source's edge), weighted

@@ -1,10 +1,181 @@
 #include "pipeline/webp_codec.h"
 
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "pipeline/exif.h"
+#include "pipeline/picture_levels.h"
+#include "pipeline/reduced_rows.h"
+
 namespace vellora::webp {
 
-std::optional<PixelSize> measure(PictureSource&) { return std::nullopt; }
-std::optional<Image> decode_part(PictureSource&, int, const Bounds&, const std::atomic<bool>*) { return std::nullopt; }
-bool decodes_top_alone(PictureSource&) { return false; }
-std::vector<AnimationFrame> animation(PictureSource&) { return {}; }
+namespace {
+int ceil_div(int a, int b) { return (a + b - 1) / b; }
+
+WebPData data_of(std::string_view bytes) {
+    return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
+
+struct Features {
+    WebPBitstreamFeatures bitstream{};
+    int orientation = 1;
+};
+
+// The EXIF chunk of an extended file, where its orientation is.
+int orientation_of(std::string_view bytes) {
+    const WebPData data = data_of(bytes);
+    struct Free {
+        void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
+    };
+    const std::unique_ptr<WebPDemuxer, Free> demuxer(WebPDemux(&data));
+    if (!demuxer || !(WebPDemuxGetI(demuxer.get(), WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG)) return 1;
+    WebPChunkIterator chunk;
+    if (!WebPDemuxGetChunk(demuxer.get(), "EXIF", 1, &chunk)) return 1;
+    const int orientation = exif_block_orientation(
+        std::string_view(reinterpret_cast<const char*>(chunk.chunk.bytes), chunk.chunk.size));
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return orientation;
+}
+
+std::optional<Features> features_of(std::string_view bytes) {
+    Features f;
+    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &f.bitstream) != VP8_STATUS_OK ||
+        f.bitstream.width <= 0 || f.bitstream.height <= 0)
+        return std::nullopt;
+    f.orientation = orientation_of(bytes);
+    return f;
+}
+
+// libwebp starts a cut on even pixels; one that starts on an odd pixel is decoded from the pixel
+// before it, that pixel left out after.
+std::optional<Image> decode_still(std::string_view bytes, int reduction, const Bounds& clip) {
+    const int left = clip.left & ~1, top = clip.top & ~1;
+    const int extra_x = reduction == 1 ? clip.left - left : 0, extra_y = reduction == 1 ? clip.top - top : 0;
+    const int width = ceil_div(clip.width, reduction) + extra_x, height = ceil_div(clip.height, reduction) + extra_y;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return std::nullopt;
+    config.options.use_cropping = 1;
+    config.options.crop_left = left;
+    config.options.crop_top = top;
+    config.options.crop_width = clip.width + (clip.left - left);
+    config.options.crop_height = clip.height + (clip.top - top);
+    if (reduction > 1) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = width;
+        config.options.scaled_height = height;
+    }
+    Image image(width, height, 0u);
+    config.output.colorspace = MODE_BGRA;  // 0xAARRGGBB in memory, as our pixels are
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = reinterpret_cast<uint8_t*>(image.pixels.data());
+    config.output.u.RGBA.stride = width * 4;
+    config.output.u.RGBA.size = image.pixels.size() * 4;
+    const VP8StatusCode status =
+        WebPDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) return std::nullopt;
+    if (extra_x == 0 && extra_y == 0) return image;
+    Image cut(width - extra_x, height - extra_y);
+    for (int y = 0; y < cut.height; ++y) std::copy_n(image.row(y + extra_y) + extra_x, cut.width, cut.row(y));
+    return cut;
+}
+
+// An animation decoder over the bytes, its canvas within the budget.
+struct AnimDecoder {
+    struct Free {
+        void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+    };
+    std::unique_ptr<WebPAnimDecoder, Free> decoder;
+    WebPAnimInfo info{};
+
+    explicit AnimDecoder(std::string_view bytes) {
+        WebPAnimDecoderOptions options;
+        if (!WebPAnimDecoderOptionsInit(&options)) return;
+        options.color_mode = MODE_BGRA;
+        const WebPData data = data_of(bytes);
+        decoder.reset(WebPAnimDecoderNew(&data, &options));
+        if (decoder && !WebPAnimDecoderGetInfo(decoder.get(), &info)) decoder.reset();
+        if (decoder && int64_t{info.canvas_width} * info.canvas_height > kMostPixelsDecoded) decoder.reset();
+    }
+    explicit operator bool() const { return decoder != nullptr; }
+    int width() const { return static_cast<int>(info.canvas_width); }
+    int height() const { return static_cast<int>(info.canvas_height); }
+    // The next frame composed on the canvas, and when it ends (milliseconds from the start).
+    const uint32_t* next(int& ends_at) {
+        uint8_t* canvas = nullptr;
+        if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &ends_at)) return nullptr;
+        return reinterpret_cast<const uint32_t*>(canvas);
+    }
+};
+
+// The first frame of an animation, as a still.
+std::optional<Image> decode_first_frame(std::string_view bytes, int reduction, const Bounds& clip) {
+    AnimDecoder anim(bytes);
+    int ends_at = 0;
+    const uint32_t* canvas = anim ? anim.next(ends_at) : nullptr;
+    if (!canvas) return std::nullopt;
+    ReducedRows rows(clip.width, clip.height, reduction);
+    for (int y = 0; y < clip.height; ++y)
+        rows.add(y, 0, canvas + static_cast<size_t>(clip.top + y) * anim.width() + clip.left, clip.width);
+    return rows.finished();
+}
+
+std::optional<Image> decode_stored(std::string_view bytes, const Features& f, int reduction, const Bounds& part) {
+    const Bounds clip = part_within(part, {f.bitstream.width, f.bitstream.height});
+    if (clip.width <= 0 || clip.height <= 0) return std::nullopt;
+    if (ReducedRows::bytes_held(clip.width, clip.height, reduction) > kMostPixelsDecoded * 4) return std::nullopt;
+    return f.bitstream.has_animation ? decode_first_frame(bytes, reduction, clip) : decode_still(bytes, reduction, clip);
+}
+}  // namespace
+
+std::optional<PixelSize> measure(PictureSource& source) {
+    const std::optional<Features> f = features_of(source.whole());
+    if (!f) return std::nullopt;
+    if (turns_a_quarter(f->orientation)) return PixelSize{f->bitstream.height, f->bitstream.width};
+    return PixelSize{f->bitstream.width, f->bitstream.height};
+}
+
+std::optional<Image> decode_part(PictureSource& source, int reduction, const Bounds& part,
+                                 const std::atomic<bool>*) {
+    const std::string_view bytes = source.whole();
+    const std::optional<Features> f = features_of(bytes);
+    if (!f || reduction < 1) return std::nullopt;
+    if (f->orientation == 1) return decode_stored(bytes, *f, reduction, part);
+    std::optional<Image> stored = decode_stored(bytes, *f, reduction, {});
+    if (!stored) return std::nullopt;
+    return part_of_upright(stand_upright(*stored, f->orientation), reduction, part);
+}
+
+bool decodes_top_alone(PictureSource& source) {
+    const std::optional<Features> f = features_of(source.whole());
+    return f && f->orientation == 1 && !f->bitstream.has_animation;
+}
+
+std::vector<AnimationFrame> animation(PictureSource& source) {
+    const std::string_view bytes = source.whole();
+    const std::optional<Features> f = features_of(bytes);
+    if (!f || !f->bitstream.has_animation) return {};
+    AnimDecoder anim(bytes);
+    if (!anim || anim.info.frame_count < 2 ||
+        int64_t{anim.width()} * anim.height() * anim.info.frame_count > kLargestAnimationPixels)
+        return {};
+    std::vector<AnimationFrame> frames;
+    int ended = 0;
+    for (uint32_t i = 0; i < anim.info.frame_count; ++i) {
+        int ends_at = 0;
+        const uint32_t* canvas = anim.next(ends_at);
+        if (!canvas) break;
+        Image image(anim.width(), anim.height());
+        std::copy_n(canvas, image.pixels.size(), image.pixels.data());
+        frames.push_back({std::move(image), std::max(ends_at - ended, 20)});
+        ended = ends_at;
+    }
+    if (frames.size() < 2) return {};
+    for (AnimationFrame& frame : frames) frame.image = stand_upright(frame.image, f->orientation);
+    return frames;
+}
 
 }  // namespace vellora::webp

@@ -1,7 +1,6 @@
 #include "platform/qt/picture_view.h"
 
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -75,10 +74,14 @@ PictureView::PictureView(QWidget* parent, QColor background, bool border, Codec&
               if (const auto view = self.lock()) (*view)->take_decoded();
           }, Qt::QueuedConnection);
       }),
+      codec_(codec),
       background_(background),
       border_(border) {
     // The box paints all it shows itself: nothing beneath it needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    next_frame_ = new QTimer(this);
+    next_frame_->setSingleShot(true);
+    connect(next_frame_, &QTimer::timeout, this, [this] { show_next_frame(); });
     pause_ = new QTimer(this);
     pause_->setSingleShot(true);
     pause_->setInterval(kPauseBeforeDecodingAhead);
@@ -90,32 +93,20 @@ PictureView::~PictureView() = default;
 void PictureView::set_picture(const Picture& picture) {
     if (picture.same_as(box_.picture()) && !picture.empty()) return;
     drawn_ = QRegion();
-    movie_.reset();
-    movie_buffer_.reset();
-    movie_bytes_.reset();
-    if (!picture.encoded().empty() && !picture.image()) start_movie_if_animated(picture);
-    box_.set_picture(picture, movie_ != nullptr);
+    next_frame_->stop();
+    frames_ = picture.image() ? std::vector<AnimationFrame>() : codec_.animation(picture);
+    frame_ = 0;
+    if (!frames_.empty()) next_frame_->start(frames_[0].delay_ms);
+    box_.set_picture(picture, !frames_.empty());
     if (box_.first_paint_waits()) plan_decoding();
     update();
 }
 
-void PictureView::start_movie_if_animated(const Picture& picture) {
-    const std::string_view bytes = picture.encoded();
-    movie_bytes_ = std::make_unique<QByteArray>(
-        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    movie_buffer_ = std::make_unique<QBuffer>(movie_bytes_.get());
-    movie_buffer_->open(QIODevice::ReadOnly);
-    QImageReader probe(movie_buffer_.get());
-    const bool animated = probe.supportsAnimation() && probe.imageCount() > 1;
-    movie_buffer_->seek(0);
-    if (animated) {
-        movie_ = std::make_unique<QMovie>(movie_buffer_.get());
-        connect(movie_.get(), &QMovie::frameChanged, this, [this] { update(); });
-        movie_->start();
-    } else {
-        movie_buffer_.reset();
-        movie_bytes_.reset();
-    }
+void PictureView::show_next_frame() {
+    if (frames_.empty()) return;
+    frame_ = (frame_ + 1) % frames_.size();
+    next_frame_->start(frames_[frame_].delay_ms);
+    update();
 }
 
 PixelSize PictureView::largest_screen() {
@@ -233,13 +224,14 @@ void PictureView::paintEvent(QPaintEvent* event) {
     painter.setClipRegion(area);
     // A snapshot takes the picture as it is: the aids are the screen's alone.
     const int value_levels = drawing_all_ ? 0 : aids_.value_levels;
-    const BoxDrawing drawing = movie_ ? BoxDrawing{} : box_.drawing({width(), height()}, value_levels);
+    const bool animated = !frames_.empty();
+    const BoxDrawing drawing = animated ? BoxDrawing{} : box_.drawing({width(), height()}, value_levels);
     // An opaque picture covers the whole box: the background would be painted over at once.
     if (!drawing.opaque()) painter.fillRect(area.boundingRect(), background_);
-    if (movie_) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QImage frame = movie_->currentImage();
-        painter.drawImage(QRectF(rect()), frame, QRectF(frame.rect()));
+    if (animated) {
+        const Image& frame = frames_[frame_].image;
+        const Image studied = value_levels ? value_study(frame, value_levels) : Image();
+        draw_stretched(painter, {value_levels ? &studied : &frame, 0, 0, double(width()), double(height())});
     } else {
         // Where an opaque sharp part covers whole pixels, the whole picture beneath it would be
         // drawn for nothing: on a big picture that is most of the frame's time.

@@ -4,9 +4,7 @@
 
 #include <chrono>
 #include <functional>
-#include <QBuffer>
 #include <QImage>
-#include <QMovie>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -55,7 +53,7 @@ private:
     void prepare_next_steps();
     void take_decoded();
     void redraw_all();
-    void start_movie_if_animated(const Picture& picture);
+    void show_next_frame();
     void run_after_paint();
 
     QRegion visible_region() const;
@@ -65,14 +63,16 @@ private:
     // Decodes finish on threads of their own; the box takes them on this one, while it lives.
     std::shared_ptr<PictureView*> self_;
     PictureBox box_;
+    Codec& codec_;
     QRegion drawn_;  // what the box has drawn of the picture as it stands, in the box
     BackingStorePages pages_;
     QColor background_;
     bool border_;
     QTimer* pause_ = nullptr;  // the user pausing: time to get ready for the next steps
-    std::unique_ptr<QByteArray> movie_bytes_;
-    std::unique_ptr<QBuffer> movie_buffer_;
-    std::unique_ptr<QMovie> movie_;
+    // An animation's frames, composed by the pipeline, and the one shown.
+    std::vector<AnimationFrame> frames_;
+    size_t frame_ = 0;
+    QTimer* next_frame_ = nullptr;
     std::vector<std::function<void()>> after_paint_;
 };
 
