@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "pipeline/exif.h"
 #include "pipeline/picture_levels.h"
@@ -24,28 +25,44 @@ struct Features {
     int orientation = 1;
 };
 
-// The EXIF chunk of an extended file, where its orientation is.
-int orientation_of(std::string_view bytes) {
-    const WebPData data = data_of(bytes);
-    struct Free {
-        void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
-    };
-    const std::unique_ptr<WebPDemuxer, Free> demuxer(WebPDemux(&data));
-    if (!demuxer || !(WebPDemuxGetI(demuxer.get(), WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG)) return 1;
-    WebPChunkIterator chunk;
-    if (!WebPDemuxGetChunk(demuxer.get(), "EXIF", 1, &chunk)) return 1;
-    const int orientation = exif_block_orientation(
-        std::string_view(reinterpret_cast<const char*>(chunk.chunk.bytes), chunk.chunk.size));
-    WebPDemuxReleaseChunkIterator(&chunk);
-    return orientation;
+uint32_t little_endian(const char* bytes) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
 }
 
-std::optional<Features> features_of(std::string_view bytes) {
+// The EXIF chunk of an extended file, where its orientation is: it comes after the pixels, so
+// the chunks are walked by their headers, never read whole.
+int orientation_of(PictureSource& source) {
+    constexpr uint8_t kExifFlag = 0x08;
+    char header[21];
+    if (source.read_at(0, header, sizeof header) < sizeof header || std::string_view(header + 12, 4) != "VP8X" ||
+        !(static_cast<unsigned char>(header[20]) & kExifFlag))
+        return 1;
+    const uint64_t end = std::min<uint64_t>(source.size(), uint64_t{little_endian(header + 4)} + 8);
+    for (uint64_t at = 12; at + 8 <= end;) {
+        char chunk[8];
+        if (source.read_at(at, chunk, 8) < 8) return 1;
+        const uint32_t size = little_endian(chunk + 4);
+        if (std::string_view(chunk, 4) == "EXIF") {
+            std::string block(std::min<uint64_t>(size, end - at - 8), '\0');
+            block.resize(source.read_at(at + 8, block.data(), block.size()));
+            return exif_block_orientation(block);
+        }
+        at += 8 + uint64_t{size} + (size & 1);
+    }
+    return 1;
+}
+
+// The features libwebp finds in the first bytes, where the headers are.
+std::optional<Features> features_of(PictureSource& source) {
+    constexpr size_t kHeaderBytes = 64 * 1024;
+    const std::string start = source.start(kHeaderBytes);
     Features f;
-    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &f.bitstream) != VP8_STATUS_OK ||
+    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(start.data()), start.size(), &f.bitstream) != VP8_STATUS_OK ||
         f.bitstream.width <= 0 || f.bitstream.height <= 0)
         return std::nullopt;
-    f.orientation = orientation_of(bytes);
+    f.orientation = orientation_of(source);
     return f;
 }
 
@@ -132,7 +149,7 @@ std::optional<Image> decode_stored(std::string_view bytes, const Features& f, in
 }  // namespace
 
 std::optional<PixelSize> measure(PictureSource& source) {
-    const std::optional<Features> f = features_of(source.whole());
+    const std::optional<Features> f = features_of(source);
     if (!f) return std::nullopt;
     if (turns_a_quarter(f->orientation)) return PixelSize{f->bitstream.height, f->bitstream.width};
     return PixelSize{f->bitstream.width, f->bitstream.height};
@@ -140,9 +157,9 @@ std::optional<PixelSize> measure(PictureSource& source) {
 
 std::optional<Image> decode_part(PictureSource& source, int reduction, const Bounds& part,
                                  const std::atomic<bool>*) {
-    const std::string_view bytes = source.whole();
-    const std::optional<Features> f = features_of(bytes);
+    const std::optional<Features> f = features_of(source);
     if (!f || reduction < 1) return std::nullopt;
+    const std::string_view bytes = source.whole();
     if (f->orientation == 1) return decode_stored(bytes, *f, reduction, part);
     std::optional<Image> stored = decode_stored(bytes, *f, reduction, {});
     if (!stored) return std::nullopt;
@@ -150,15 +167,14 @@ std::optional<Image> decode_part(PictureSource& source, int reduction, const Bou
 }
 
 bool decodes_top_alone(PictureSource& source) {
-    const std::optional<Features> f = features_of(source.whole());
+    const std::optional<Features> f = features_of(source);
     return f && f->orientation == 1 && !f->bitstream.has_animation;
 }
 
 std::vector<AnimationFrame> animation(PictureSource& source) {
-    const std::string_view bytes = source.whole();
-    const std::optional<Features> f = features_of(bytes);
+    const std::optional<Features> f = features_of(source);
     if (!f || !f->bitstream.has_animation) return {};
-    AnimDecoder anim(bytes);
+    AnimDecoder anim(source.whole());
     if (!anim || anim.info.frame_count < 2 ||
         int64_t{anim.width()} * anim.height() * anim.info.frame_count > kLargestAnimationPixels)
         return {};
