@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 
+#include "app/settings.h"
 #include "input/key_codes.h"
 #include "platform/events.h"
 #include "support.h"
@@ -44,37 +45,119 @@ TEST(Folder, ListsOnlyLowerCaseJpgAndBmpNamesOverFiveHundredBytes) {
     EXPECT_EQ(p.s.folder_index, 0);
 }
 
-// Rows in byte order of their names, the order the list must keep.
+// The items the picture menu shows checked, the menu dismissed.
+std::vector<std::string> checked_in_picture_menu(Program& p) {
+    p.surface.right_down(PictureWindow, 图片框1, 5, 5);
+    return p.surface.menus().back().checked;
+}
+
+// Rows in byte order of their names, the order the list must keep under either rule; each rule
+// as the settings file asks for it, and 步进所有图片 checked as it says.
 TEST(Folder, ListingRulesAndOrder) {
+    constexpr int kFolder = -1, kShown = -2;
     struct Entry {
         const char* name;
-        int bytes;  // -1: a folder
-        bool listed;
+        int bytes;        // or a folder, or the picture shown
+        bool listed;      // by default
+        bool listed_all;  // with step_through = all
     };
     const Entry entries[] = {
-        {"Z.jpg", 600, true},        // upper-case letters sort before lower-case ones
-        {"album.jpg", -1, false},    // a folder
-        {"notajpg", 600, true},      // only the last three characters count
-        {"p500.jpg", 500, false},
-        {"p501.jpg", 501, true},
-        {"x.JPG", 900, false},
+        {"IMG_0001.JPG", 900, false, true},  // upper-case letters sort before lower-case ones
+        {"Z.jpg", 600, true, true},
+        {"a.Png", 40, false, true},
+        {"album.jpg", kFolder, false, false},
+        {"b.jpeg", 800, false, true},
+        {"c.jpe", 20, false, true},
+        {"d.JFIF", 600, false, true},
+        {"e.webp", 600, false, true},
+        {"f.gif", 0, false, true},
+        {"g.tif", 600, false, true},
+        {"h.TIFF", 600, false, true},
+        {"i.bmp", 100, false, true},
+        {"j.Dib", 600, false, true},
+        {"k.jpgx", 900, false, false},
+        {"l.txt", 900, false, false},
+        {"m.png", kShown, false, true},
+        {"notajpg", 600, true, false},  // by default only the last three characters count
+        {"p500.jpg", 500, false, true},
+        {"p501.jpg", 501, true, true},
 #ifndef _WIN32
-        {"y.bmp ", 900, false},      // a trailing blank (Windows drops it from file names)
+        {"y.bmp ", 900, false, false},  // a trailing blank (Windows drops it from file names)
 #endif
-        {"图.bmp", 600, true},       // multi-byte names sort last
+        {"图.bmp", 600, true, true},  // multi-byte names sort last
+    };
+    struct Rule {
+        const char* settings;
+        bool all;
+    };
+    const Rule rules[] = {
+        {"", false},  // no settings file: it is made with the default
+        {"step_through = jpg bmp\n", false},
+        {"step_through = yes\n", false},
+        {"step_through = all\n", true},
+        {"Step_Through = ALL\n", true},
     };
     TempDir d;
-    std::vector<std::string> expected;
+    std::vector<std::string> expected[2];
     for (const Entry& e : entries) {
-        if (e.bytes < 0)
+        if (e.bytes == kFolder)
             fs::create_directory(d.file(e.name));
+        else if (e.bytes == kShown)
+            make_png(d.file(e.name), 80, 60);
         else
             make_junk(d.file(e.name), static_cast<size_t>(e.bytes));
-        if (e.listed) expected.push_back(d.file(e.name));
+        if (e.listed) expected[0].push_back(d.file(e.name));
+        if (e.listed_all) expected[1].push_back(d.file(e.name));
     }
-    Program p;
-    p.start_with(make_png(d.file("m.png"), 80, 60));
-    EXPECT_EQ(p.s.folder_list, expected);
+    for (const Rule& rule : rules) {
+        SCOPED_TRACE(rule.settings);
+        Program p(rule.settings);
+        p.start_with(d.file("m.png"));
+        EXPECT_EQ(p.s.folder_list, expected[rule.all]);
+        EXPECT_EQ(checked_in_picture_menu(p), rule.all ? std::vector<std::string>{"步进所有图片"} : std::vector<std::string>{});
+    }
+}
+
+// 步进所有图片 turns the rule over at once: the folder listed again, the picture shown at its place
+// in the new list (none when the rule leaves it out), and the choice kept for the next start.
+TEST(Folder, StepThroughAllChosenListsTheFolderAgainAtOnce) {
+    TempDir d;
+    const std::string png = make_png(d.file("A.PNG"), 300, 200);
+    const std::string b = make_jpeg(d.file("b.jpg"), 400, 100);
+    const std::string c = make_jpeg(d.file("c.jpg"), 200, 300);
+    const std::vector<std::string> every{png, b, c}, jpg_and_bmp{b, c};
+    std::string kept_on, kept_off;
+    {
+        Program p;
+        p.start_with(c);
+        ASSERT_EQ(p.s.folder_list, jpg_and_bmp);
+        ASSERT_EQ(p.s.folder_index, 2);
+
+        choose_in_picture_menu(p, "步进所有图片");
+        EXPECT_EQ(p.s.folder_list, every);
+        EXPECT_EQ(p.s.folder_index, 3);
+        EXPECT_EQ(p.s.current_path, c);
+        EXPECT_EQ(checked_in_picture_menu(p), std::vector<std::string>{"步进所有图片"});
+        kept_on = read_file(p.config_dir.file("settings.ini"));
+        EXPECT_EQ(setting_value(kept_on, "step_through"), "all");
+        p.surface.press_key(PictureWindow, kKeyRight);  // round to the first
+        EXPECT_EQ(p.s.current_path, png);
+        EXPECT_EQ(p.s.source_width, 300);
+
+        choose_in_picture_menu(p, "步进所有图片");
+        EXPECT_EQ(p.s.folder_list, jpg_and_bmp);
+        EXPECT_EQ(p.s.folder_index, 0);
+        EXPECT_TRUE(checked_in_picture_menu(p).empty());
+        kept_off = read_file(p.config_dir.file("settings.ini"));
+        p.surface.press_key(PictureWindow, kKeyRight);  // from the list's start
+        EXPECT_EQ(p.s.current_path, b);
+    }
+    for (const auto& [kept, listed] : {std::pair{kept_on, every}, std::pair{kept_off, jpg_and_bmp}}) {
+        Program next(kept);
+        next.start_with(c);
+        EXPECT_EQ(next.s.folder_list, listed);
+        EXPECT_EQ(next.s.folder_index, static_cast<int32_t>(listed.size()));
+    }
 }
 
 TEST(Folder, IndexPointsAtTheCurrentPicture) {

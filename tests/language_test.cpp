@@ -209,6 +209,29 @@ TEST_F(ChosenLanguage, TheMenusChoiceChangesTheWindowsOpenAtOnce) {
     EXPECT_EQ(p.box().aids().grid, PictureAids::Grid::Thirds) << "the drawing aids stay";
 }
 
+// 步进所有图片 is offered in either language, keeps its check through a switch and is chosen by
+// its caption in the language shown.
+TEST_F(ChosenLanguage, StepThroughAllIsOfferedAndCheckedInEitherLanguage) {
+    TempDir pictures;
+    Program p("step_through = all\n");
+    p.start_with(make_jpeg(pictures.file("a.jpg"), 300, 200));
+    const auto checked = [&p] {
+        picture_menu(p);
+        return p.surface.menus().back().checked;
+    };
+    EXPECT_EQ(checked(), std::vector<std::string>{"步进所有图片"});
+    choose_in_picture_menu(p, "English");
+    p.surface.run_timers(std::chrono::milliseconds(0));
+    const std::vector<std::string> menu = picture_menu(p);
+    const auto pick_colour = std::find(menu.begin(), menu.end(), "Pick colour");
+    ASSERT_NE(pick_colour, menu.end());
+    EXPECT_EQ(*std::next(pick_colour), "Step through all pictures") << "the drawing aids' last item";
+    EXPECT_EQ(checked(), std::vector<std::string>{"Step through all pictures"});
+    choose_in_picture_menu(p, "Step through all pictures");
+    EXPECT_TRUE(checked().empty());
+    EXPECT_NE(setting_value(read_file(p.config_dir.file("settings.ini")), "step_through"), "all");
+}
+
 TEST_F(ChosenLanguage, MessagesAndTheReviewSpeakTheLanguageChosen) {
     TempDir pictures;
     make_jpeg(pictures.file("b.jpg"), 200, 300);

@@ -48,7 +48,7 @@ const int kKeys[] = {kKey0, kKey1, 53, kKey9, kKeySpace, kKeyLeft, kKeyRight, kK
 const char* const kPictureMenu[] = {"打开图片", "隐藏图片", "恢复原图", "取消透明", "水平", "垂直",
                                     "对角", "去色灰度", "鼠标穿透", "图片避让", "前置后置", "帮助信息",
                                     "网格", "向左旋转", "向右旋转", "锁定位置", "明暗分析",
-                                    "30 秒", "课堂", "暂停/继续", "结束练习", "取色"};
+                                    "30 秒", "课堂", "暂停/继续", "结束练习", "取色", "步进所有图片"};
 const char* const kMarkerMenu[] = {"显示图片", "解除穿透"};
 
 class RandomRun {
@@ -202,8 +202,9 @@ public:
             out << "red dot off the desktop; ";
         if (moved_while_locked_) out << "a locked window went from " << locked_change_ << "; ";
         const std::string last = read_file(p_->last_file());
+        // The PNG pasted as pixels is also a picture of the folder that stepping through all reaches.
         if (!last.empty() && std::find(folder_.all.begin(), folder_.all.end(), last) == folder_.all.end() &&
-            last.rfind(p_->rt.cache_dir(), 0) != 0)
+            last != folder_.png && last.rfind(p_->rt.cache_dir(), 0) != 0)
             out << "last-file file holds " << last << "; ";
         return out.str();
     }

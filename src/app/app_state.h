@@ -61,6 +61,7 @@ struct AppState {
     int32_t ex_style = 0;
     std::vector<std::string> folder_list;  // 1-based positions: entry i is folder_list[i - 1]
     bool folder_list_pending = false;      // to be listed once the picture is on the screen
+    bool step_through_all = false;         // every kind of picture listed, of any size (step_through = all)
     int32_t folder_index = 0;
     std::string current_path;
     std::string path_to_open;  // given on the command line or dropped on the red dot: shown next

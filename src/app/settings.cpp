@@ -31,7 +31,10 @@ bool names(std::string_view line, std::string_view name) {
 }
 
 std::string default_settings() {
-    return default_settings_text() + "\n# The language of the interface: zh (中文) or en (English)\nlanguage = zh\n";
+    return default_settings_text() + "\n# The language of the interface: zh (中文) or en (English)\nlanguage = zh\n" +
+           "\n# The pictures of the folder the arrow keys step through: all for every JPEG, PNG, WebP, GIF,\n"
+           "# TIFF and BMP of any size; anything else for .jpg and .bmp names of more than 500 bytes only\n"
+           "step_through = jpg bmp\n";
 }
 
 // Once a run: the settings still hold for this run, and a word on why they will not next time.

@@ -102,6 +102,8 @@ struct MenuItemDef {
     bool visible = true;
     bool enabled = true;
     std::vector<MenuItemDef> items;  // a submenu
+    bool checkable = false;          // shows whether it is on: a check when checked
+    bool checked = false;
 };
 
 struct MenuDef {

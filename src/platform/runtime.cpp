@@ -53,10 +53,12 @@ void resize_board(Image& board, int width, int height) {
     board = std::move(next);
 }
 
-const MenuItemDef* find_item(const std::vector<MenuItemDef>& items, std::string_view caption) {
-    for (const MenuItemDef& item : items) {
+// The item of that caption, in the items or their submenus, as const as the items are.
+template <typename Items>
+auto find_item(Items& items, std::string_view caption) -> decltype(&items.front()) {
+    for (auto& item : items) {
         if (item.caption == caption) return &item;
-        if (const MenuItemDef* inner = find_item(item.items, caption)) return inner;
+        if (auto* inner = find_item(item.items, caption)) return inner;
     }
     return nullptr;
 }
@@ -253,6 +255,11 @@ const MenuDef* Runtime::menu(MenuId id) const {
     for (const MenuDef& m : menus_)
         if (m.id == id) return &m;
     return nullptr;
+}
+
+void Runtime::check_menu_item(MenuId id, std::string_view caption, bool checked) {
+    for (MenuDef& m : menus_)
+        if (MenuItemDef* item = m.id == id ? find_item(m.items, caption) : nullptr) item->checked = checked;
 }
 
 void Runtime::on(WindowId window, std::string_view control, Event event, EventHandler handler) {

@@ -147,6 +147,8 @@ public:
     void define_menu(MenuDef def);
     void on(WindowId window, std::string_view control, Event event, EventHandler handler);
     void on_menu(MenuId menu, std::string_view caption, std::function<void()> handler);
+    // A checkable item of the menu shows a check from now on, or none.
+    void check_menu_item(MenuId menu, std::string_view caption, bool checked);
     void set_exit_routine(std::function<void()> routine);
     void set_program_dir(std::string dir) { program_dir_ = std::move(dir); }
     void set_config_dir(std::string dir) { config_dir_ = std::move(dir); }

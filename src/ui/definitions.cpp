@@ -35,6 +35,12 @@ ControlDef control(std::string_view name, ControlKind kind, Bounds bounds, bool 
 MenuItemDef item(std::string caption) { return MenuItemDef{std::move(caption), true, true, {}}; }
 MenuItemDef item(Text caption) { return item(text(caption)); }
 MenuItemDef separator() { return item("-"); }
+// Unchecked until the program checks it (Runtime::check_menu_item).
+MenuItemDef checkable_item(Text caption) {
+    MenuItemDef checkable = item(caption);
+    checkable.checkable = true;
+    return checkable;
+}
 }  // namespace
 
 WindowDef marker_window_def() {
@@ -243,7 +249,8 @@ MenuDef marker_menu_def() {
 MenuDef picture_menu_def() {
     MenuItemDef drawing_aids = item(Text::DrawingAids);
     drawing_aids.items = {item(Text::Grid),         item(Text::TurnLeft),   item(Text::TurnRight),
-                          item(Text::LockPosition), item(Text::ValueStudy), item(Text::SampleColour)};
+                          item(Text::LockPosition), item(Text::ValueStudy), item(Text::SampleColour),
+                          checkable_item(Text::StepThroughAll)};
     MenuItemDef practice = item(Text::Practice);
     for (const Schedule& schedule : practice_schedules()) practice.items.push_back(item(schedule.shown));
     practice.items.push_back(separator());

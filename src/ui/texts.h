@@ -16,7 +16,7 @@ enum class Text {
     // The picture's menu and its submenus.
     OpenPicture, HidePicture, RestorePicture, MakeOpaque, Flips, FlipHorizontal, FlipVertical, FlipBoth,
     Desaturate, ClickThrough, Avoidance, FrontOrBack, HelpItem, ClosePicture, DrawingAids, Grid, TurnLeft,
-    TurnRight, LockPosition, ValueStudy, SampleColour, Practice, Schedule30Seconds, Schedule1Minute,
+    TurnRight, LockPosition, ValueStudy, SampleColour, StepThroughAll, Practice, Schedule30Seconds, Schedule1Minute,
     Schedule2Minutes, Schedule5Minutes, Schedule10Minutes, ScheduleClass, PauseOrResume, EndPractice,
     LanguageMenu,
     // The picture window.

@@ -29,6 +29,7 @@ constexpr TextEntry kTexts[] = {
     {Text::LockPosition, "Lock position"},
     {Text::ValueStudy, "Value study"},
     {Text::SampleColour, "Pick colour"},
+    {Text::StepThroughAll, "Step through all pictures"},
     {Text::Practice, "Timed practice"},
     {Text::Schedule30Seconds, "30 seconds"},
     {Text::Schedule1Minute, "1 minute"},

@@ -29,6 +29,7 @@ constexpr TextEntry kTexts[] = {
     {Text::LockPosition, "锁定位置"},
     {Text::ValueStudy, "明暗分析"},
     {Text::SampleColour, "取色"},
+    {Text::StepThroughAll, "步进所有图片"},
     {Text::Practice, "定时练习"},
     {Text::Schedule30Seconds, "30 秒"},
     {Text::Schedule1Minute, "1 分钟"},

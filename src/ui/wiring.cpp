@@ -18,6 +18,7 @@
 #include "ui/language.h"
 #include "ui/names.h"
 #include "ui/texts.h"
+#include "view/folder.h"
 #include "view/geometry.h"
 #include "view/incoming.h"
 #include "view/loading.h"
@@ -120,6 +121,7 @@ const MenuRow kMenuTable[] = {
     {PictureMenu, Text::PauseOrResume, toggle_practice_pause},
     {PictureMenu, Text::EndPractice, end_practice},
     {PictureMenu, Text::SampleColour, toggle_sampling},
+    {PictureMenu, Text::StepThroughAll, toggle_step_through},
 };
 
 }  // namespace
@@ -135,10 +137,12 @@ void wire_menus(AppState& s) {
         s.rt.on_menu(PictureMenu, language.name, [&s, code = language.code] {
             s.rt.after(std::chrono::milliseconds(0), [&s, code] { switch_language(s, code); });
         });
+    show_step_through_check(s);  // a menu defined anew shows it unchecked
 }
 
 void build_program(AppState& s) {
     start_language(s);
+    read_step_through_setting(s);
     define_windows_and_menus(s.rt);
     for (const EventRow& row : kEventTable)
         s.rt.on(row.window, row.control, row.event,

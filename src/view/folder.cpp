@@ -1,16 +1,63 @@
 #include "view/folder.h"
 
+#include <algorithm>
+
+#include "app/settings.h"
 #include "input/key_codes.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "ui/names.h"
+#include "ui/texts.h"
 #include "view/loading.h"
 
 namespace vellora {
 
+namespace {
+constexpr std::string_view kStepThroughSetting = "step_through";
+constexpr std::string_view kStepThroughAll = "all";
+constexpr std::string_view kStepThroughJpgAndBmp = "jpg bmp";  // as the settings file is made with
+
+// The kinds the pipeline decodes: JPEG, PNG, WebP, GIF, TIFF and BMP.
+constexpr std::string_view kPictureExtensions[] = {"jpg", "jpeg", "jpe",  "jfif", "png", "webp",
+                                                   "gif", "tif",  "tiff", "bmp",  "dib"};
+
+bool listed_as_jpg_or_bmp(std::string_view name, const std::string& path) {
+    constexpr int64_t kListedAbove = 500;  // bytes
+    return has_listed_extension(name) && file_size(path) > kListedAbove;
+}
+
+bool listed_as_any_picture(std::string_view name, const std::string& path) {
+    return has_picture_extension(name) && file_exists(path);
+}
+}  // namespace
+
 bool has_listed_extension(std::string_view name) {
     std::string last = text_right(name, 3);
     return last == "jpg" || last == "bmp";
+}
+
+bool has_picture_extension(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view extension = name.substr(dot + 1);
+    return std::ranges::any_of(kPictureExtensions, [&](std::string_view kind) { return same_letters(extension, kind); });
+}
+
+void read_step_through_setting(AppState& s) {
+    const std::optional<std::string> kept = setting_value(read_settings(s), kStepThroughSetting);
+    s.step_through_all = kept && same_letters(*kept, kStepThroughAll);
+}
+
+void show_step_through_check(AppState& s) {
+    s.rt.check_menu_item(PictureMenu, text(Text::StepThroughAll), s.step_through_all);
+}
+
+void toggle_step_through(AppState& s) {
+    s.step_through_all = !s.step_through_all;
+    save_setting(s, kStepThroughSetting, s.step_through_all ? kStepThroughAll : kStepThroughJpgAndBmp);
+    show_step_through_check(s);
+    s.folder_list.clear();
+    build_folder_list(s);
 }
 
 void build_folder_list(AppState& s) {
@@ -41,13 +88,13 @@ void read_neighbours_ahead(AppState& s) {
     s.rt.read_ahead(std::move(paths), s.fit_width, PictureWindow);
 }
 
+// In the order the search gives the names: byte order.
 void scan_folder(AppState& s) {
-    constexpr int64_t kListedAbove = 500;  // bytes
+    const auto listed = s.step_through_all ? listed_as_any_picture : listed_as_jpg_or_bmp;
     for (std::string name = s.rt.find_first(s.folder_path + "*.*"); !name.empty();
          name = s.rt.find_next()) {
-        if (!has_listed_extension(name)) continue;
         std::string path = s.folder_path + name;
-        if (file_size(path) > kListedAbove) s.folder_list.push_back(path);
+        if (listed(name, path)) s.folder_list.push_back(std::move(path));
     }
     s.rt.find_close();
 }

@@ -46,11 +46,12 @@ Bounds in_window(const WindowState& s, const ControlState& c) {
     return b;
 }
 
-void collect_captions(const std::vector<MenuItemDef>& items, std::vector<std::string>& out) {
+void collect_captions(const std::vector<MenuItemDef>& items, MemorySurface::MenuShown& shown) {
     for (const MenuItemDef& item : items) {
         if (!item.visible) continue;
-        out.push_back(item.caption);
-        collect_captions(item.items, out);
+        shown.captions.push_back(item.caption);
+        if (item.checkable && item.checked) shown.checked.push_back(item.caption);
+        collect_captions(item.items, shown);
     }
 }
 }  // namespace
@@ -171,8 +172,8 @@ const PictureBox* MemorySurface::picture_box(WindowId id, std::string_view contr
 }
 
 std::optional<std::string> MemorySurface::popup_menu(WindowId owner, const MenuDef& menu) {
-    MenuShown shown{owner, {}};
-    collect_captions(menu.items, shown.captions);
+    MenuShown shown{owner, {}, {}};
+    collect_captions(menu.items, shown);
     menus_.push_back(std::move(shown));
     if (menu_answers_.empty()) return std::nullopt;
     std::optional<std::string> answer = std::move(menu_answers_.front());

@@ -31,6 +31,7 @@ public:
     struct MenuShown {
         WindowId owner;
         std::vector<std::string> captions;  // the items offered, separators as "-"
+        std::vector<std::string> checked;   // those of them shown with a check
     };
 
     // The user.

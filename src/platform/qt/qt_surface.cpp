@@ -171,6 +171,8 @@ void add_items(QMenu& menu, const std::vector<MenuItemDef>& items) {
             action->setData(qstr(item.caption));
             action->setVisible(item.visible);
             action->setEnabled(item.enabled);
+            action->setCheckable(item.checkable);
+            action->setChecked(item.checked);
         }
     }
 }

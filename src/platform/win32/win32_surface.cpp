@@ -556,8 +556,9 @@ std::optional<std::string> Win32Surface::popup_menu(WindowId owner, const MenuDe
                             widen(item.caption).c_str());
             } else {
                 captions.push_back(item.caption);
-                AppendMenuW(menu, MF_STRING | (item.enabled ? 0 : MF_GRAYED), captions.size(),
-                            widen(item.caption).c_str());
+                const bool check = item.checkable && item.checked;
+                const UINT flags = MF_STRING | (item.enabled ? 0 : MF_GRAYED) | (check ? MF_CHECKED : 0);
+                AppendMenuW(menu, flags, captions.size(), widen(item.caption).c_str());
             }
         }
         return menu;
