@@ -395,9 +395,9 @@ TEST(Folder, SwitchedPictureTakesTheFittedWidth) {
     EXPECT_EQ(p.box().left(), 0);
     EXPECT_EQ(p.box().top(), 0);
     EXPECT_EQ(p.box().width(), 300);
-    EXPECT_EQ(p.box().height(), 209);  // 300 × 0.7 held in 32 bits, rounded down
+    EXPECT_EQ(p.box().height(), 210);  // 300 × 700 / 1000, from the picture's exact sides
     EXPECT_EQ(p.window().width(), 300);
-    EXPECT_EQ(p.window().height(), 209);
+    EXPECT_EQ(p.window().height(), 210);
     EXPECT_EQ(p.window().title(), "Vellora －  原图大小：800  ×600");
 }
 

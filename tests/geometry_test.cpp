@@ -215,6 +215,27 @@ TEST_F(Geometry, SizeChangeAfterAPictureZoomFitsThePictureAgain) {
 // A picture too large to show whole opens at the largest size that keeps both sides within
 // 8192 pixels, and no step grows the window or the picture past it; pictures within the bound
 // open at their own size as ever.
+// A picture at its own width is exactly its own height, however its proportions round in 32
+// bits (127 × 64 and 2400 × 2000 would each lose a row), and scaled heights come from its exact
+// sides: half of 127 × 64 is 63 × 31, as 63 × 64 / 127 floors.
+TEST(OwnSize, APictureAtItsOwnWidthIsExactlyItsOwnHeight) {
+    TempDir pictures;
+    const struct {
+        int width, height, half_height;
+    } cases[] = {{127, 64, 31}, {2400, 2000, 1000}, {300, 200, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Program p;
+        p.start_with(make_bmp(pictures.file(std::to_string(c.width) + ".bmp"), c.width, c.height));
+        EXPECT_EQ(window_of(p), (testing::Box{50, 50, c.width, c.height}));
+        EXPECT_EQ(box_of(p), (testing::Box{0, 0, c.width, c.height}));
+        p.window().set_width(c.width / 2);
+        EXPECT_EQ(window_of(p).height, c.half_height);
+        p.window().set_width(c.width);
+        EXPECT_EQ(window_of(p).height, c.height);
+    }
+}
+
 TEST(LargestSide, PicturesPastTheBoundOpenWithinItAndNoStepGrowsPastIt) {
     struct Case {
         const char* what;

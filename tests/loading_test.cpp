@@ -145,12 +145,13 @@ TEST_F(Loading, OpenedPictureIsShownAtItsOwnSizeAndItsFolderListed) {
     EXPECT_EQ(p.window().title(), "Vellora －  原图大小：800  ×600");
 }
 
-// The height comes from the 32-bit aspect times the width, rounded down.
-TEST_F(Loading, FittedHeightFollowsTheThirtyTwoBitAspect) {
+// At its own width a picture is its own height, whatever its proportions come to in 32 bits
+// (0.7 and 504 / 345 each fall short of a row there).
+TEST_F(Loading, FittedHeightAtItsOwnWidthIsItsOwnHeight) {
     struct Case {
         int width, height, fitted_height;
     };
-    const Case cases[] = {{640, 480, 480}, {1000, 700, 699}, {345, 504, 503}};
+    const Case cases[] = {{640, 480, 480}, {1000, 700, 700}, {345, 504, 504}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const std::string path =
@@ -308,7 +309,7 @@ TEST(LoadingAtStartUp, PictureOfTheFirstWindowsSizeIsFittedSoStepsKeepItsWidth) 
     Program p;
     make_jpeg(folder.file("b.jpg"), 400, 300);
     p.start_with(make_jpeg(folder.file("a.jpg"), 345, 504));
-    EXPECT_EQ(window_of(p), (Box{50, 50, 345, 503}));
+    EXPECT_EQ(window_of(p), (Box{50, 50, 345, 504}));
     EXPECT_EQ(p.s.fit_width, 345);
     p.surface.key_down(PictureWindow, kKeyRight);
     EXPECT_EQ(window_of(p), (Box{50, 50, 345, 258}));

@@ -85,7 +85,7 @@ void turn_picture(AppState& s, int quarter_turns) {
     box.set_left(0);
     box.set_top(0);
     box.set_width(window.width());
-    box.set_height(floor_int(box.width() * static_cast<double>(s.aspect)));
+    box.set_height(height_at_width(s, box.width()));
     size_window_to_box(s);
     box.set_picture(s.loaded_picture);
 }

@@ -1,6 +1,7 @@
 #include "view/geometry.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/text.h"
 #include "ui/names.h"
@@ -13,22 +14,25 @@ constexpr int kOnScreenMargin = 10;
 
 WindowProps window_of(AppState& s) { return s.rt.window(PictureWindow); }
 ControlProps picture_of(AppState& s) { return s.rt.control(PictureWindow, 图片框1); }
-double widened(float aspect) { return static_cast<double>(aspect); }
 
-// The height of a picture box width wide at the picture's proportions, floored. A picture more
-// than 409.6 times as tall as it is wide cannot keep them at the narrowest window: its box stops
-// at the largest side and the picture is squeezed into it. No box is less than a pixel high.
-int height_for_width(const AppState& s, int width) {
-    return std::clamp(floor_int(widened(s.aspect) * width), 1, kLargestSide);
-}
+// A picture more than 409.6 times as tall as it is wide cannot keep its proportions at the
+// narrowest window: its box stops at the largest side and the picture is squeezed into it. No
+// box is less than a pixel high.
+int height_for_width(const AppState& s, int width) { return std::clamp(height_at_width(s, width), 1, kLargestSide); }
 }  // namespace
+
+int height_at_width(const AppState& s, int width) {
+    if (s.source_width <= 0) return floor_int(static_cast<double>(s.aspect) * width);
+    const int64_t height = int64_t{width} * s.source_height / s.source_width;
+    return static_cast<int>(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX));
+}
 
 bool picture_fully_shown(AppState& s) { return picture_of(s).width() == window_of(s).width(); }
 
 // Never below the narrowest window: the two bounds would each undo the other in the fit.
 int widest_for_picture(const AppState& s) {
-    if (s.aspect <= 1.0f) return kLargestSide;
-    return std::max(floor_int(kLargestSide / widened(s.aspect)), kNarrowestWindow);
+    if (s.aspect <= 1.0f || s.source_height <= 0) return kLargestSide;
+    return std::max(static_cast<int>(int64_t{kLargestSide} * s.source_width / s.source_height), kNarrowestWindow);
 }
 
 void fit_picture_to_window(AppState& s) {
@@ -121,7 +125,7 @@ void magnify_at_pointer(AppState& s, int x, int y) {
     ControlProps picture = picture_of(s);
     picture.set_width(std::min(truncate_int(static_cast<double>(window.width()) + x),
                                widest_for_picture(s)));
-    picture.set_height(std::min(truncate_int(picture.width() * widened(s.aspect)), kLargestSide));
+    picture.set_height(std::min(height_at_width(s, picture.width()), kLargestSide));
     picture.set_left(truncate_int(-x / 2.0));
     picture.set_top(truncate_int(-y / 2.0));
     if (picture.width() < window.width()) picture.set_width(window.width());

@@ -11,6 +11,10 @@ enum class PanDirection { Up, Down, Left, Right };
 // The picture box is exactly as wide as the window: the picture is fitted, not magnified.
 bool picture_fully_shown(AppState& s);
 
+// The height of a box width wide at the picture's proportions, floored from its exact sides: at
+// its own width, exactly its own height.
+int height_at_width(const AppState& s, int width);
+
 // The widest the picture may be shown with neither side past kLargestSide.
 int widest_for_picture(const AppState& s);
 

@@ -47,8 +47,7 @@ void size_box_to_source(AppState& s) {
     ControlProps box = s.rt.control(PictureWindow, 图片框1);
     const int width = std::min(s.source_width, widest_for_picture(s));
     box.set_width(width);
-    box.set_height(width == s.source_width ? s.source_height
-                                           : floor_int(width * static_cast<double>(s.aspect)));
+    box.set_height(height_at_width(s, width));
 }
 }  // namespace
 
@@ -112,7 +111,7 @@ bool load_current_picture(AppState& s) {
     measure_current_picture(s);
     ControlProps box = s.rt.control(PictureWindow, 图片框1);
     box.set_width(s.fit_width);
-    box.set_height(floor_int(box.width() * static_cast<double>(s.aspect)));
+    box.set_height(height_at_width(s, box.width()));
     size_window_to_box(s);
     box.set_picture(picture);
     s.loaded_picture = box.picture();
