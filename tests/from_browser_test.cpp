@@ -139,6 +139,13 @@ TEST(FromBrowser, WhatDoesNotComeChangesNothingButABriefLineThatSaysWhy) {
         // A header that measures, over bytes that do not decode.
         {{DownloadEnd::Done, 200, std::string("\xFF\xD8\xFF\xE0", 4) + std::string(600, '\x11'), "http://h/cat.jpg"},
          "下载失败：不是图片"},
+        // Kinds that are pictures but not decoded here are named.
+        {{DownloadEnd::Done, 200, std::string("\0\0\0\x1C" "ftypavif\0\0\0\0", 16) + std::string(600, '\x11'),
+          "http://h/cat.avif"},
+         "下载失败：AVIF 图片无法显示"},
+        {{DownloadEnd::Done, 200, std::string("\0\0\0\x18" "ftypheic\0\0\0\0", 16) + std::string(600, '\x11'),
+          "http://h/cat.heic"},
+         "下载失败：HEIC 图片无法显示"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -10,6 +10,10 @@
 
 namespace vellora {
 
+// What a download asks the server for: the kinds of picture the program decodes, and none it
+// does not (no AVIF), so that a server that offers several sends one that shows.
+inline constexpr char kAcceptedPictures[] = "image/webp,image/png,image/jpeg,image/gif,image/tiff,image/bmp;q=0.9";
+
 struct DownloadLimits {
     int redirects = 5;
     std::chrono::milliseconds connect{10'000};  // until the server's answer begins

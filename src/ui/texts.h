@@ -33,7 +33,7 @@ enum class Text {
     EffectsTitle, ReviewTitle, ReviewSummary, ReviewLastShown, ReviewTotals, LoupeTitle, LoupeGrey,
     // A picture fetched from a web page that does not come.
     FetchNoConnection, FetchInsecure, FetchHttpError, FetchTooLarge, FetchTimedOut, FetchTooManyRedirects,
-    FetchBadHeaders, FetchEncoded, FetchNotAPicture, FetchNotKept,
+    FetchBadHeaders, FetchEncoded, FetchNotAPicture, FetchKindNotShown, FetchNotKept,
 };
 inline constexpr size_t kTextCount = static_cast<size_t>(Text::FetchNotKept) + 1;
 

@@ -195,6 +195,7 @@ constexpr TextEntry kTexts[] = {
     {Text::FetchBadHeaders, "Download failed: bad response headers"},
     {Text::FetchEncoded, "Download failed: sent compressed"},
     {Text::FetchNotAPicture, "Download failed: not a picture"},
+    {Text::FetchKindNotShown, "Download failed: {} pictures cannot be shown"},
     {Text::FetchNotKept, "Download failed: could not be kept"},
 };
 }  // namespace

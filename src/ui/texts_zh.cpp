@@ -194,6 +194,7 @@ constexpr TextEntry kTexts[] = {
     {Text::FetchBadHeaders, "下载失败：服务器响应头有误"},
     {Text::FetchEncoded, "下载失败：服务器发来的是压缩数据"},
     {Text::FetchNotAPicture, "下载失败：不是图片"},
+    {Text::FetchKindNotShown, "下载失败：{} 图片无法显示"},
     {Text::FetchNotKept, "下载失败：无法保存"},
 };
 }  // namespace

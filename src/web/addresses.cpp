@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pipeline/decoders.h"
 #include "platform/text.h"
 
 namespace vellora {
@@ -306,16 +307,15 @@ std::string saved_name(std::string_view address) {
 }
 
 std::string_view picture_extension(std::string_view bytes) {
-    const auto begins = [&](std::string_view magic, size_t at = 0) {
-        return bytes.size() >= at + magic.size() && bytes.substr(at, magic.size()) == magic;
-    };
-    if (begins("\xFF\xD8\xFF")) return "jpg";
-    if (begins("\x89PNG\r\n\x1A\n")) return "png";
-    if (begins("GIF87a") || begins("GIF89a")) return "gif";
-    if (begins("RIFF") && begins("WEBP", 8)) return "webp";
-    if (begins("BM")) return "bmp";
-    if (begins(std::string_view("II*\0", 4)) || begins(std::string_view("MM\0*", 4))) return "tif";
-    return {};
+    switch (kind_of(bytes.substr(0, kKindBytes))) {
+        case PictureKind::Jpeg: return "jpg";
+        case PictureKind::Png: return "png";
+        case PictureKind::Gif: return "gif";
+        case PictureKind::Webp: return "webp";
+        case PictureKind::Bmp: return "bmp";
+        case PictureKind::Tiff: return "tif";
+        default: return {};
+    }
 }
 
 std::string with_picture_extension(const std::string& name, std::string_view extension) {

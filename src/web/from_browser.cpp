@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "aids/drawing_aids.h"
+#include "pipeline/decoders.h"
 #include "platform/files.h"
 #include "ui/texts.h"
 #include "view/brief_line.h"
@@ -57,9 +58,17 @@ void tell_failure(AppState& s, const std::string& line) { show_brief_line(s, lin
 
 // Kept byte for byte in the cache folder, named by the time and the address's own file name,
 // and shown as a picture dropped on the red dot is: the picture window comes back for it.
+// A picture of a kind the program knows but does not decode is named, so that the user knows why.
+std::string not_a_picture_text(std::string_view bytes) {
+    const PictureKind kind = kind_of(bytes.substr(0, kKindBytes));
+    if (kind == PictureKind::Avif || kind == PictureKind::Heic)
+        return text_with(Text::FetchKindNotShown, {kind_name(kind)});
+    return text(Text::FetchNotAPicture);
+}
+
 void show_fetched(AppState& s, const std::string& bytes, const std::string& name) {
     if (!s.rt.measure_picture_bytes(bytes)) {
-        tell_failure(s, text(Text::FetchNotAPicture));
+        tell_failure(s, not_a_picture_text(bytes));
         return;
     }
     const std::string extension(picture_extension(bytes));

@@ -24,6 +24,7 @@ QtDownload::QtDownload(QNetworkAccessManager& network, const std::string& url, c
     request.setMaximumRedirectsAllowed(limits.redirects);
     // The bytes as they are: Qt would otherwise ask for them compressed and inflate them itself.
     request.setRawHeader("Accept-Encoding", "identity");
+    request.setRawHeader("Accept", kAcceptedPictures);
     reply_ = network.get(request);
     // Qt's own thread reads no further ahead than this, so the cap holds while bytes come fast.
     reply_->setReadBufferSize(kReadAhead);

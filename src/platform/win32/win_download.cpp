@@ -160,9 +160,9 @@ DownloadResult fetch(const std::string& address, const DownloadLimits& limits, D
     WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &header_bytes, sizeof(header_bytes));
     std::string where = address;
     WinHttpSetStatusCallback(request.h, on_redirect, WINHTTP_CALLBACK_FLAG_REDIRECT, 0);
-    // The bytes as they are, never compressed.
-    static constexpr wchar_t kAsTheyAre[] = L"Accept-Encoding: identity\r\n";
-    if (!WinHttpSendRequest(request.h, kAsTheyAre, static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
+    // The bytes as they are, never compressed, of a kind the program decodes.
+    const std::wstring headers = L"Accept-Encoding: identity\r\nAccept: " + widen(kAcceptedPictures) + L"\r\n";
+    if (!WinHttpSendRequest(request.h, headers.c_str(), static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
                             reinterpret_cast<DWORD_PTR>(&where)) ||
         !WinHttpReceiveResponse(request.h, nullptr))
         return last_error();
