@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing with libFuzzer (clang), under AddressSanitizer and
 # UndefinedBehaviorSanitizer: picture bytes through the codec, the headers that decide a
-# picture's size, the last-file file through start-up, and what a web page offers for an image.
+# picture's size, the last-file file through start-up, what a web page offers for an image, and
+# bytes straight into each of the pipeline's own decoders (PNG, WebP, GIF, TIFF).
 # Each target runs SECONDS (default 30) from the seeds in fuzz/seeds/<target>, growing its own corpus in build-fuzz/corpus/<target>;
 # a finding stops the run and leaves the input that caused it in build-fuzz/. A run may hold 1.5 GB
 # at most: one decode may take its pixel budget (1 GiB) and a tenth more, the sanitizers the rest,
@@ -14,7 +15,7 @@ seconds="${1:-30}"
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_FUZZ=ON \
   -DVELLORA_TESTS=OFF -DVELLORA_BENCH=OFF >/dev/null
-targets="picture_bytes picture_header last_file offered_text"
+targets="picture_bytes picture_header last_file offered_text png_decoder webp_decoder gif_decoder tiff_decoder"
 for target in $targets; do
   cmake --build "$build" -j"$(nproc)" --target "${target}_fuzz" >/dev/null
 done

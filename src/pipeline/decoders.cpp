@@ -74,12 +74,16 @@ std::string_view kind_name(PictureKind kind) {
     return "";
 }
 
-const PictureDecoder* decoder_for(std::string_view start) {
-    switch (kind_of(start)) {
+const PictureDecoder* decoder_for(std::string_view start) { return decoder_of(kind_of(start)); }
+
+const PictureDecoder* decoder_of(PictureKind kind) {
+    switch (kind) {
         case PictureKind::Jpeg: return &kJpeg;
         case PictureKind::Png: return &kPng;
+        case PictureKind::Gif: return &kGif;
         case PictureKind::Webp: return &kWebp;
         case PictureKind::Bmp: return &kBmp;
+        case PictureKind::Tiff: return &kTiff;
         default: return nullptr;
     }
 }

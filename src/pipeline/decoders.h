@@ -47,7 +47,9 @@ struct PictureDecoder {
     std::vector<AnimationFrame> (*animation)(PictureSource& source);
 };
 
-// The decoder for a file beginning so; nullptr for kinds the pipeline does not decode.
+// The decoder for a kind, or for a file beginning so; nullptr for kinds the pipeline does not
+// decode.
+const PictureDecoder* decoder_of(PictureKind kind);
 const PictureDecoder* decoder_for(std::string_view start);
 
 }  // namespace vellora
