@@ -80,6 +80,7 @@ const PictureDecoder* decoder_of(PictureKind kind) {
     switch (kind) {
         case PictureKind::Jpeg: return &kJpeg;
         case PictureKind::Png: return &kPng;
+        case PictureKind::Gif: return &kGif;
         case PictureKind::Webp: return &kWebp;
         case PictureKind::Bmp: return &kBmp;
         default: return nullptr;

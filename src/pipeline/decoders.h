@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,16 @@ PictureKind kind_of(std::string_view start);
 // The kind as users know it: "JPEG", "PNG", "AVIF".
 std::string_view kind_name(PictureKind kind);
 
+// What whoever started a decode tells it, and hears from it on the decoding thread.
+struct DecodeWatch {
+    // Nobody will take the decode: it may end early, with nothing.
+    std::atomic<bool> dropped{false};
+    // Now and then while a big decode runs, the image with the rows decoded so far (the rest
+    // transparent), from a decoder whose rows come top first.
+    std::function<void(Image)> rows_so_far;
+    bool is_dropped() const { return dropped.load(std::memory_order_relaxed); }
+};
+
 // One frame of an animation composed onto its canvas, and how long it shows.
 struct AnimationFrame {
     Image image;
@@ -30,6 +41,7 @@ struct AnimationFrame {
 };
 // An animation keeps every frame composed; a longer or larger one is shown still.
 inline constexpr int64_t kLargestAnimationPixels = 64'000'000;
+inline constexpr int64_t kMostAnimationFrames = 2000;
 
 struct PictureDecoder {
     PictureKind kind;

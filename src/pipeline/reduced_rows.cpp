@@ -7,6 +7,10 @@
 namespace vellora {
 
 namespace {
+// A decode that is done soon tells nothing on its way; a longer one tells this often.
+constexpr std::chrono::milliseconds kFirstReport{40};
+constexpr std::chrono::milliseconds kBetweenReports{40};
+
 int reduced_side(int side, int reduction) { return static_cast<int>((int64_t{side} + reduction - 1) / reduction); }
 
 void add_pixel(uint64_t* sums, uint32_t pixel) {
@@ -43,35 +47,52 @@ int64_t ReducedRows::bytes_held(int width, int height, int reduction) {
     return columns * reduced_side(height, reduction) * 4 + (reduction > 1 ? columns * 4 * int64_t{sizeof(uint64_t)} : 0);
 }
 
-ReducedRows::ReducedRows(int width, int height, int reduction)
+ReducedRows::ReducedRows(int width, int height, int reduction, const DecodeWatch* watch)
     : out_(reduced_side(width, reduction), reduced_side(height, reduction), 0u),
-      width_(width), height_(height), reduction_(reduction) {
+      width_(width), height_(height), reduction_(reduction), watch_(watch),
+      next_report_(std::chrono::steady_clock::now() + kFirstReport) {
     if (reduction_ > 1) sums_.assign(static_cast<size_t>(out_.width) * 4, 0u);
 }
 
 void ReducedRows::add(int y, int x, const uint32_t* pixels, int count) {
+    enter_row(y);
     if (reduction_ == 1) {
         std::copy_n(pixels, count, out_.row(y) + x);
         return;
     }
-    enter_row(y);
     add_pixels(sums_, reduction_, x, count, [&](int i) { return pixels[i]; });
 }
 
 void ReducedRows::add_run(int y, int x, int count, uint32_t first, uint32_t second) {
+    enter_row(y);
     if (reduction_ == 1) {
         uint32_t* out = out_.row(y) + x;
         for (int i = 0; i < count; ++i) out[i] = i % 2 ? second : first;
         return;
     }
-    enter_row(y);
     add_pixels(sums_, reduction_, x, count, [&](int i) { return i % 2 ? second : first; });
 }
 
 void ReducedRows::enter_row(int y) {
+    if (y != last_row_ && last_row_ != -2) {
+        // Rows that come top first leave every row above this one whole.
+        if (y == last_row_ + 1) whole_above(y / reduction_);
+        last_row_ = y == last_row_ + 1 ? y : -2;
+    }
+    if (reduction_ == 1) return;
     const int block = y / reduction_;
     if (block != block_ && block_ >= 0) flush();
     block_ = block;
+}
+
+void ReducedRows::whole_above(int rows) {
+    if (rows <= whole_rows_) return;
+    whole_rows_ = rows;
+    if (!watch_ || !watch_->rows_so_far || std::chrono::steady_clock::now() < next_report_) return;
+    Image so_far(out_.width, out_.height, 0u);
+    std::copy_n(out_.pixels.data(), static_cast<size_t>(out_.width) * whole_rows_, so_far.pixels.data());
+    watch_->rows_so_far(std::move(so_far));
+    next_report_ = std::chrono::steady_clock::now() + kBetweenReports;
 }
 
 void ReducedRows::flush() {

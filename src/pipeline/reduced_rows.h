@@ -3,8 +3,11 @@
 // and one row of sums are ever held, never a source row.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
+
+#include "pipeline/decoders.h"
 
 #include "pipeline/image.h"
 #include "platform/bounds.h"
@@ -20,9 +23,12 @@ Bounds part_within(const Bounds& part, PixelSize size);
 // by their alpha so that a transparent pixel lends the block no colour. Rows come in either
 // order, each at most once, and a row's pixels each at most once in any order; a source pixel
 // never given counts as transparent black.
+//
+// Told of a watch, it hands it a copy of the result as far as it is whole every so often while
+// the rows come top first, so that a big picture shows the rows it has while the rest decode.
 class ReducedRows {
 public:
-    ReducedRows(int width, int height, int reduction);
+    ReducedRows(int width, int height, int reduction, const DecodeWatch* watch = nullptr);
     ReducedRows(const ReducedRows&) = delete;
     ReducedRows& operator=(const ReducedRows&) = delete;
 
@@ -40,11 +46,17 @@ public:
 private:
     void enter_row(int y);
     void flush();
+    // Output rows above `rows` are whole.
+    void whole_above(int rows);
 
     Image out_;
     int width_, height_, reduction_;
     std::vector<uint64_t> sums_;  // per output pixel: alpha, then alpha × red, green and blue
     int block_ = -1;              // the output row the sums are for
+    const DecodeWatch* watch_;
+    int last_row_ = -1;      // the source row given last, while they come top first; else -2
+    int whole_rows_ = 0;     // output rows from the top that are whole
+    std::chrono::steady_clock::time_point next_report_;
 };
 
 }  // namespace vellora

@@ -176,7 +176,8 @@ std::vector<AnimationFrame> animation(PictureSource& source) {
     if (!f || !f->bitstream.has_animation) return {};
     AnimDecoder anim(source.whole());
     if (!anim || anim.info.frame_count < 2 ||
-        int64_t{anim.width()} * anim.height() * anim.info.frame_count > kLargestAnimationPixels)
+        int64_t{anim.width()} * anim.height() * anim.info.frame_count > kLargestAnimationPixels ||
+        anim.info.frame_count > kMostAnimationFrames)
         return {};
     std::vector<AnimationFrame> frames;
     int ended = 0;
