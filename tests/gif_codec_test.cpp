@@ -349,7 +349,8 @@ TEST(GifCodec, ADroppedDecodeGivesNothing) {
         SCOPED_TRACE(p.name);
         const std::string bytes = patterned(p);
         PictureSource source(bytes);
-        const std::atomic<bool> dropped{true};
+        DecodeWatch dropped;
+        dropped.dropped = true;
         EXPECT_FALSE(gif::decode_part(source, 1, {}, &dropped));
     }
 }

@@ -3,6 +3,8 @@
 // boxes, parts decoded ahead while the user pauses, and pictures made at run time or broken.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -141,13 +143,66 @@ class SlowCodec : public SystemCodec {
 public:
     std::atomic<int> ended{0};
     std::optional<Image> decode_picture_part(const Picture& picture, int reduction, const Bounds& part,
-                                             const std::atomic<bool>* dropped) override {
+                                             const DecodeWatch* watch) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::optional<Image> image = SystemCodec::decode_picture_part(picture, reduction, part, dropped);
+        std::optional<Image> image = SystemCodec::decode_picture_part(picture, reduction, part, watch);
         ++ended;
         return image;
     }
 };
+
+// A codec whose decodes tell their first rows and then wait for the test's word.
+class TellingCodec : public SystemCodec {
+public:
+    std::optional<Image> decode_picture_part(const Picture& picture, int reduction, const Bounds& part,
+                                             const DecodeWatch* watch) override {
+        if (watch && watch->rows_so_far) watch->rows_so_far(Image(8, 3, 0xFF00FF00u));
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return let_go_; });
+        return SystemCodec::decode_picture_part(picture, reduction, part, watch);
+    }
+    void let_go() {
+        std::lock_guard lock(mutex_);
+        let_go_ = true;
+        released_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool let_go_ = false;
+};
+
+// With nothing kept yet, the rows a decode has told are drawn where they lie, over the top of
+// the part it decodes, until the decode is done.
+TEST(PictureBox, TheRowsADecodeHasSoFarShowWhileNothingIsKept) {
+    TempDir dir;
+    TellingCodec codec;
+    std::atomic<int> told{0};
+    {
+        PictureBox box(codec, [&] { ++told; });
+        box.set_picture(Picture::from_encoded(read_file(make_jpeg(dir.file("a.jpg"), kSource.width, kSource.height))));
+        const BoxView view = at_own_size();
+        box.plan(view);
+        const auto part = box.sharp_on_its_way();
+        ASSERT_TRUE(part);
+        while (told == 0) std::this_thread::yield();
+        EXPECT_TRUE(box.take_decoded(view));
+        EXPECT_FALSE(box.take_decoded(view)) << "told once, drawn anew once";
+        const BoxDrawing drawing = box.drawing(view.box, 0);
+        ASSERT_TRUE(drawing.sharp);
+        EXPECT_EQ(drawing.sharp->image->height, 3);
+        EXPECT_EQ(drawing.sharp->left, part->part.left);
+        EXPECT_EQ(drawing.sharp->top, part->part.top);
+        EXPECT_EQ(drawing.sharp->height, 3.0 * part->reduction);
+        EXPECT_FALSE(drawing.opaque());
+        codec.let_go();
+        box.finish_decoding(view);
+        const BoxDrawing done = box.drawing(view.box, 0);
+        ASSERT_TRUE(done.sharp);
+        EXPECT_EQ(done.sharp->height, part->part.height) << "the whole part, once decoded";
+    }
+}
 
 // The codec may go with the box: no decode the box started, dropped or not, outlives it.
 TEST(PictureBox, GoesOnlyOnceEveryDecodeItStartedHasEnded) {

@@ -52,11 +52,12 @@ void run_on_a_thread_of_its_own(std::function<void()> work) { std::thread(std::m
 std::shared_ptr<BackgroundDecode> BackgroundDecode::start(Codec& codec, Picture picture, int reduction,
                                                           Bounds part, std::function<void()> done) {
     auto decode = std::make_shared<BackgroundDecode>(reduction, part);
+    decode->told_ = done;
     // Nobody waits for the thread: it keeps what it works on alive but the codec.
     run_on_a_thread_of_its_own([&codec, picture = std::move(picture), decode, done = std::move(done)] {
         give_way_to_the_ui();
         std::optional<Image> image =
-            codec.decode_picture_part(picture, decode->reduction_, decode->part_, &decode->dropped_);
+            codec.decode_picture_part(picture, decode->reduction_, decode->part_, &decode->watch_);
         {
             std::lock_guard lock(decode->mutex_);
             decode->image_ = std::move(image);
@@ -66,6 +67,27 @@ std::shared_ptr<BackgroundDecode> BackgroundDecode::start(Codec& codec, Picture 
         if (done) done();
     });
     return decode;
+}
+
+BackgroundDecode::BackgroundDecode(int reduction, Bounds part) : reduction_(reduction), part_(part) {
+    watch_.rows_so_far = [this](Image rows) {
+        {
+            std::lock_guard lock(mutex_);
+            rows_so_far_ = std::make_shared<const Image>(std::move(rows));
+            ++rows_told_;
+        }
+        if (told_) told_();
+    };
+}
+
+std::shared_ptr<const Image> BackgroundDecode::rows_so_far() {
+    std::lock_guard lock(mutex_);
+    return rows_so_far_;
+}
+
+int BackgroundDecode::rows_told() {
+    std::lock_guard lock(mutex_);
+    return rows_told_;
 }
 
 bool BackgroundDecode::wait_until(std::chrono::steady_clock::time_point until) {
@@ -85,6 +107,7 @@ bool BackgroundDecode::done() {
 
 std::optional<Image> BackgroundDecode::take() {
     std::lock_guard lock(mutex_);
+    rows_so_far_.reset();
     return std::exchange(image_, std::nullopt);
 }
 

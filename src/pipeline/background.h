@@ -45,10 +45,14 @@ public:
     bool done();
     // The decode, once done; nullopt while it runs or when the picture did not decode. Taken once.
     std::optional<Image> take();
+    // The rows decoded so far while it runs, from the top, where its decoder tells them;
+    // and how many times they were told, so that whoever shows them knows when they grew.
+    std::shared_ptr<const Image> rows_so_far();
+    int rows_told();
     // Nobody will take it: its decode may end early, with nothing.
-    void drop() { dropped_.store(true, std::memory_order_relaxed); }
+    void drop() { watch_.dropped.store(true, std::memory_order_relaxed); }
 
-    BackgroundDecode(int reduction, Bounds part) : reduction_(reduction), part_(part) {}
+    BackgroundDecode(int reduction, Bounds part);
 
 private:
     const int reduction_;
@@ -56,8 +60,11 @@ private:
     std::mutex mutex_;
     std::condition_variable finished_;
     bool done_ = false;
-    std::atomic<bool> dropped_{false};
+    DecodeWatch watch_;
     std::optional<Image> image_;
+    std::shared_ptr<const Image> rows_so_far_;
+    int rows_told_ = 0;
+    std::function<void()> told_;  // that rows were told
 };
 
 }  // namespace vellora

@@ -55,18 +55,18 @@ std::optional<PixelSize> Codec::measure_picture(const Picture& picture) {
 }
 
 std::optional<Image> Codec::decode_picture_part(const Picture& picture, int reduction, const Bounds& part,
-                                               const std::atomic<bool>* dropped) {
+                                               const DecodeWatch* watch) {
     if (reduction < 1) return std::nullopt;
     if (const Picture::OpenedFile* opened = picture.opened_file()) {
         if (opened->file->written_since(opened->stamp)) return std::nullopt;
         PictureSource source(*opened->file, opened->stamp.size);
-        return opened->decoder->decode_part(source, reduction, part, dropped);
+        return opened->decoder->decode_part(source, reduction, part, watch);
     }
     const std::string_view bytes = picture.encoded();
     const PictureDecoder* decoder = decoder_for(bytes.substr(0, kKindBytes));
     if (!decoder) return decode_other_part(bytes, reduction, part);
     PictureSource source(bytes);
-    return decoder->decode_part(source, reduction, part, dropped);
+    return decoder->decode_part(source, reduction, part, watch);
 }
 
 bool Codec::picture_top_decodes_alone(const Picture& picture) {

@@ -36,10 +36,11 @@ public:
 
     // The same for a picture, whatever holds its bytes: a file held open is read as it is
     // decoded, and one written to since it was opened decodes to nothing rather than to another
-    // picture. A decode ends early, with nullopt, once dropped is set, where its decoder can.
+    // picture. A decode ends early, with nullopt, once its watch is dropped, where its decoder
+    // can, and tells the watch of the rows it has on its way where it decodes top first.
     std::optional<PixelSize> measure_picture(const Picture& picture);
     virtual std::optional<Image> decode_picture_part(const Picture& picture, int reduction, const Bounds& part,
-                                                     const std::atomic<bool>* dropped = nullptr);
+                                                     const DecodeWatch* watch = nullptr);
     virtual bool picture_top_decodes_alone(const Picture& picture);
     // An animated picture's frames, composed; empty for a still one.
     std::vector<AnimationFrame> animation(const Picture& picture);

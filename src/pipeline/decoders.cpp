@@ -24,17 +24,22 @@ std::optional<PixelSize> measure_jpeg(PictureSource& source) {
     return jpeg::measure(source.whole());
 }
 std::optional<Image> decode_jpeg(PictureSource& source, int reduction, const Bounds& part,
-                                 const std::atomic<bool>* dropped) {
+                                 const DecodeWatch* watch) {
+    const std::atomic<bool>* dropped = watch ? &watch->dropped : nullptr;
     if (const OpenFile* file = source.file()) return jpeg::decode_file_part(*file, reduction, part, dropped);
     return jpeg::decode_part(source.whole(), reduction, part, dropped);
 }
 bool jpeg_top_alone(PictureSource& source) { return jpeg::decodes_top_alone(source.start(jpeg::kHeaderBytes)); }
 
 std::optional<PixelSize> measure_bmp(PictureSource& source) { return bmp::measure(source.start(bmp::kHeaderBytes)); }
-std::optional<Image> decode_bmp(PictureSource& source, int reduction, const Bounds& part, const std::atomic<bool>*) {
+std::optional<Image> decode_bmp(PictureSource& source, int reduction, const Bounds& part, const DecodeWatch*) {
     return bmp::decode_part(source.whole(), reduction, part);
 }
 bool bmp_top_alone(PictureSource& source) { return bmp::decodes_top_alone(source.start(bmp::kHeaderBytes)); }
+
+std::optional<Image> decode_tiff(PictureSource& source, int reduction, const Bounds& part, const DecodeWatch* watch) {
+    return tiff::decode_part(source, reduction, part, watch ? &watch->dropped : nullptr);
+}
 
 const PictureDecoder kJpeg{PictureKind::Jpeg, measure_jpeg, decode_jpeg, jpeg_top_alone, nullptr};
 const PictureDecoder kBmp{PictureKind::Bmp, measure_bmp, decode_bmp, bmp_top_alone, nullptr};
@@ -42,7 +47,7 @@ const PictureDecoder kPng{PictureKind::Png, png::measure, png::decode_part, png:
 const PictureDecoder kWebp{PictureKind::Webp, webp::measure, webp::decode_part, webp::decodes_top_alone,
                            webp::animation};
 const PictureDecoder kGif{PictureKind::Gif, gif::measure, gif::decode_part, gif::decodes_top_alone, gif::animation};
-const PictureDecoder kTiff{PictureKind::Tiff, tiff::measure, tiff::decode_part, tiff::decodes_top_alone, nullptr};
+const PictureDecoder kTiff{PictureKind::Tiff, tiff::measure, decode_tiff, tiff::decodes_top_alone, nullptr};
 }  // namespace
 
 PictureKind kind_of(std::string_view start) {

@@ -28,8 +28,8 @@ std::string_view kind_name(PictureKind kind);
 struct DecodeWatch {
     // Nobody will take the decode: it may end early, with nothing.
     std::atomic<bool> dropped{false};
-    // Now and then while a big decode runs, the image with the rows decoded so far (the rest
-    // transparent), from a decoder whose rows come top first.
+    // Now and then while a big decode runs, the rows decoded so far, from the top, from a decoder
+    // whose rows come top first.
     std::function<void(Image)> rows_so_far;
     bool is_dropped() const { return dropped.load(std::memory_order_relaxed); }
 };
@@ -49,10 +49,11 @@ struct PictureDecoder {
     std::optional<PixelSize> (*measure)(PictureSource& source);
     // The part (upright pixels, cut to the picture; all of it when empty) at 1 / reduction:
     // ceil(part / reduction) in each side, each pixel the mean of those it stands for. nullopt
-    // when it does not decode or would make more than kMostPixelsDecoded; once dropped is set,
-    // the decode may end early with nullopt.
+    // when it does not decode or would make more than kMostPixelsDecoded. Once the watch (when
+    // there is one) is dropped, the decode may end early with nullopt; where rows come top
+    // first, it is told of them on their way.
     std::optional<Image> (*decode_part)(PictureSource& source, int reduction, const Bounds& part,
-                                        const std::atomic<bool>* dropped);
+                                        const DecodeWatch* watch);
     // A part at the top decodes without the rows below it.
     bool (*decodes_top_alone)(PictureSource& source);
     // The frames of an animation; empty for a still picture. nullptr: the kind has none.

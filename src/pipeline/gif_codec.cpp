@@ -170,13 +170,13 @@ void colour_line(const Frame& frame, const GifPixelType* indexes, int count, uin
     for (int x = 0; x < count; ++x) out[x] = frame.colours[indexes[x]];
 }
 
-bool is_dropped(const std::atomic<bool>* dropped) { return dropped && dropped->load(std::memory_order_relaxed); }
+bool is_dropped(const DecodeWatch* watch) { return watch && watch->is_dropped(); }
 
 // The first frame's part within clip, reduced as its rows come. Rows stored in order go to the
 // reducer as they are read; an interlaced frame's come a pass at a time, so the indexes of its
 // part are held until the last pass. A frame cut short by the file's end keeps the rows it gave.
 bool reduce_first_frame(Gif& gif, const Frame& frame, const Bounds& clip, ReducedRows& rows,
-                        const std::atomic<bool>* dropped) {
+                        const DecodeWatch* watch) {
     const Bounds seen = overlap(frame.at, clip);
     std::vector<uint32_t> pixels(static_cast<size_t>(seen.width));
     const auto add = [&](int y, const GifPixelType* indexes) {
@@ -185,20 +185,20 @@ bool reduce_first_frame(Gif& gif, const Frame& frame, const Bounds& clip, Reduce
     };
     if (!frame.interlaced) {
         read_lines(gif, frame, seen, [&](int y, const GifPixelType* indexes) {
-            if (is_dropped(dropped)) return false;
+            if (is_dropped(watch)) return false;
             add(y, indexes);
             return true;
         });
-        return !is_dropped(dropped);
+        return !is_dropped(watch);
     }
     std::vector<GifPixelType> held(static_cast<size_t>(seen.width) * seen.height);
     std::vector<bool> came(static_cast<size_t>(seen.height));
     read_lines(gif, frame, seen, [&](int y, const GifPixelType* indexes) {
         std::copy_n(indexes, seen.width, held.data() + static_cast<size_t>(y - seen.top) * seen.width);
         came[static_cast<size_t>(y - seen.top)] = true;
-        return !is_dropped(dropped);
+        return !is_dropped(watch);
     });
-    if (is_dropped(dropped)) return false;
+    if (is_dropped(watch)) return false;
     for (int r = 0; r < seen.height; ++r)
         if (came[static_cast<size_t>(r)]) add(seen.top + r, held.data() + static_cast<size_t>(r) * seen.width);
     return true;
@@ -246,7 +246,7 @@ std::optional<PixelSize> measure(PictureSource& source) {
 }
 
 std::optional<Image> decode_part(PictureSource& source, int reduction, const Bounds& part,
-                                 const std::atomic<bool>* dropped) {
+                                 const DecodeWatch* watch) {
     Gif gif(source);
     if (!gif.read() || reduction < 1 || pixels_of(gif.size()) > kMostPixelsDecoded) return std::nullopt;
     const Bounds clip = part_within(part, gif.size());
@@ -255,7 +255,7 @@ std::optional<Image> decode_part(PictureSource& source, int reduction, const Bou
     Frame frame;
     if (!gif.next_frame(frame)) return std::nullopt;
     ReducedRows rows(clip.width, clip.height, reduction);
-    if (!reduce_first_frame(gif, frame, clip, rows, dropped)) return std::nullopt;
+    if (!reduce_first_frame(gif, frame, clip, rows, watch)) return std::nullopt;
     return rows.finished();
 }
 

@@ -2,7 +2,6 @@
 // a still, and every frame composed with its disposal and delay for an animation.
 #pragma once
 
-#include <atomic>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -17,7 +16,7 @@ namespace vellora::gif {
 // As PictureDecoder says.
 std::optional<PixelSize> measure(PictureSource& source);
 std::optional<Image> decode_part(PictureSource& source, int reduction, const Bounds& part,
-                                 const std::atomic<bool>* dropped);
+                                 const DecodeWatch* watch);
 bool decodes_top_alone(PictureSource& source);
 std::vector<AnimationFrame> animation(PictureSource& source);
 

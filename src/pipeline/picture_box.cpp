@@ -1,6 +1,7 @@
 #include "pipeline/picture_box.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "pipeline/picture_aids.h"
@@ -232,9 +233,35 @@ bool PictureBox::arrived(std::optional<Decode>& slot, Decoded& into, const BoxVi
 
 bool PictureBox::take_decoded(const BoxView& view) {
     bool changed = false;
-    for (auto [slot, into] : {std::pair{&whole_decode_, &whole_}, std::pair{&detail_decode_, &detail_}})
-        if (*slot && (*slot)->work->done()) changed |= arrived(*slot, *into, view);
+    for (auto [slot, into] : {std::pair{&whole_decode_, &whole_}, std::pair{&detail_decode_, &detail_}}) {
+        if (*slot && (*slot)->work->done())
+            changed |= arrived(*slot, *into, view);
+        else
+            changed |= rows_grew(*slot, *into);
+    }
     return changed;
+}
+
+// Where nothing is kept in its place yet, the rows a big decode has so far are shown while the
+// rest come: a new picture's first frames are never empty for long.
+bool PictureBox::rows_grew(std::optional<Decode>& slot, const Decoded& kept) {
+    if (!slot || slot->ahead || !kept.empty()) return false;
+    const int told = slot->work->rows_told();
+    return std::exchange(slot->rows_seen, told) != told;
+}
+
+std::optional<DrawnImage> PictureBox::rows_so_far(std::optional<Decode>& slot, const Decoded& kept,
+                                                   const Bounds& part, PixelSize box) {
+    if (!slot || slot->ahead || !kept.empty()) return std::nullopt;
+    std::shared_ptr<const Image> rows = slot->work->rows_so_far();
+    if (!rows || rows->empty()) return std::nullopt;
+    const Bounds whole = part.width > 0 ? part : Bounds{0, 0, source_.width, source_.height};
+    const int64_t rows_high = int64_t{rows->height} * slot->work->reduction();
+    DrawnImage at = placed(false, {whole.left, whole.top, whole.width, static_cast<int>(std::min<int64_t>(rows_high, whole.height))},
+                           source_, box);
+    at.image = rows.get();
+    drawn_rows_.push_back(std::move(rows));
+    return at;
 }
 
 void PictureBox::first_paint(const BoxView& view, std::chrono::steady_clock::time_point until) {
@@ -271,6 +298,9 @@ BoxDrawing PictureBox::drawing(PixelSize box, int value_levels) {
         drawing.sharp = at;
         if (at.opaque) drawing.sharp_covers = pixels_within(at);
     }
+    drawn_rows_.clear();
+    if (!drawing.whole) drawing.whole = rows_so_far(whole_decode_, whole_, {}, box);
+    if (!drawing.sharp && detail_decode_) drawing.sharp = rows_so_far(detail_decode_, detail_, detail_decode_->work->part(), box);
     return drawing;
 }
 

@@ -128,6 +128,7 @@ private:
     struct Decode {
         std::shared_ptr<BackgroundDecode> work;
         bool ahead = false;  // for the steps to come, not for what the screen shows
+        int rows_seen = 0;   // how many times its rows so far were told when the box last looked
     };
 
     bool plan_part(const BoxView& view, int sharp, bool nothing_shown);
@@ -135,6 +136,9 @@ private:
     void start(std::optional<Decode>& slot, int reduction, const Bounds& part);
     void drop(std::optional<Decode>& slot);
     bool arrived(std::optional<Decode>& slot, Decoded& into, const BoxView& view);
+    bool rows_grew(std::optional<Decode>& slot, const Decoded& kept);
+    std::optional<DrawnImage> rows_so_far(std::optional<Decode>& slot, const Decoded& kept, const Bounds& part,
+                                          PixelSize box);
 
     Codec& codec_;
     std::function<void()> decoded_;
@@ -149,6 +153,7 @@ private:
     std::optional<Decode> whole_decode_;
     std::optional<Decode> detail_decode_;
     std::vector<std::shared_ptr<BackgroundDecode>> dropped_;  // not done when dropped
+    std::vector<std::shared_ptr<const Image>> drawn_rows_;    // the rows so far the last drawing lists
 };
 
 }  // namespace vellora

@@ -80,13 +80,13 @@ void take_row(const uint8_t* rgba, int first, int count, uint32_t* out) {
 
 // Rows decoded one at a time, down to the clip's last: the rows above it are decoded and passed
 // over, as a PNG's rows can only be read in order. A file that ends early keeps what decoded.
-bool reduce_rows(Png& png, const Bounds& clip, ReducedRows& rows, const std::atomic<bool>* dropped) {
+bool reduce_rows(Png& png, const Bounds& clip, ReducedRows& rows, const DecodeWatch* watch) {
     std::vector<uint8_t> row(static_cast<size_t>(png.width()) * 4);
     std::vector<uint32_t> line(static_cast<size_t>(clip.width));
     if (spng_decode_image(png.ctx(), nullptr, 0, SPNG_FMT_RGBA8, png.decode_flags() | SPNG_DECODE_PROGRESSIVE))
         return false;
     for (int y = 0; y < bottom_of(clip); ++y) {
-        if (dropped && dropped->load(std::memory_order_relaxed)) return false;
+        if (watch && watch->is_dropped()) return false;
         const int result = spng_decode_row(png.ctx(), row.data(), row.size());
         if (result != 0 && result != SPNG_EOI) return y > clip.top;
         if (y < clip.top) continue;
@@ -114,12 +114,12 @@ bool reduce_interlaced(Png& png, const Bounds& clip, ReducedRows& rows) {
 }
 
 // The part of the picture as it is stored, at the reduction.
-std::optional<Image> decode_stored(Png& png, int reduction, const Bounds& part, const std::atomic<bool>* dropped) {
+std::optional<Image> decode_stored(Png& png, int reduction, const Bounds& part, const DecodeWatch* watch) {
     const Bounds clip = part_within(part, {png.width(), png.height()});
     if (clip.width <= 0 || clip.height <= 0) return std::nullopt;
     if (ReducedRows::bytes_held(clip.width, clip.height, reduction) > kMostPixelsDecoded * 4) return std::nullopt;
-    ReducedRows rows(clip.width, clip.height, reduction);
-    const bool decoded = png.interlaced() ? reduce_interlaced(png, clip, rows) : reduce_rows(png, clip, rows, dropped);
+    ReducedRows rows(clip.width, clip.height, reduction, watch);
+    const bool decoded = png.interlaced() ? reduce_interlaced(png, clip, rows) : reduce_rows(png, clip, rows, watch);
     if (!decoded) return std::nullopt;
     return rows.finished();
 }
@@ -133,12 +133,12 @@ std::optional<PixelSize> measure(PictureSource& source) {
 }
 
 std::optional<Image> decode_part(PictureSource& source, int reduction, const Bounds& part,
-                                 const std::atomic<bool>* dropped) {
+                                 const DecodeWatch* watch) {
     Png png(source);
     // Rows one at a time hold a row; an interlaced picture is held whole on its way.
     if (!png.read() || reduction < 1 || (png.interlaced() && !png.within_budget())) return std::nullopt;
-    if (png.orientation() == 1) return decode_stored(png, reduction, part, dropped);
-    std::optional<Image> stored = decode_stored(png, reduction, {}, dropped);
+    if (png.orientation() == 1) return decode_stored(png, reduction, part, watch);
+    std::optional<Image> stored = decode_stored(png, reduction, {}, watch);
     if (!stored) return std::nullopt;
     return part_of_upright(stand_upright(*stored, png.orientation()), reduction, part);
 }

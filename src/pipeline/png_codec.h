@@ -4,7 +4,6 @@
 // browser shows them, gamma included; an eXIf block stands the picture upright.
 #pragma once
 
-#include <atomic>
 #include <optional>
 #include <string_view>
 
@@ -19,7 +18,7 @@ namespace vellora::png {
 // As PictureDecoder says.
 std::optional<PixelSize> measure(PictureSource& source);
 std::optional<Image> decode_part(PictureSource& source, int reduction, const Bounds& part,
-                                 const std::atomic<bool>* dropped);
+                                 const DecodeWatch* watch);
 bool decodes_top_alone(PictureSource& source);
 
 }  // namespace vellora::png

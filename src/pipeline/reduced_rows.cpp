@@ -74,23 +74,24 @@ void ReducedRows::add_run(int y, int x, int count, uint32_t first, uint32_t seco
 }
 
 void ReducedRows::enter_row(int y) {
-    if (y != last_row_ && last_row_ != -2) {
-        // Rows that come top first leave every row above this one whole.
-        if (y == last_row_ + 1) whole_above(y / reduction_);
-        last_row_ = y == last_row_ + 1 ? y : -2;
+    if (reduction_ > 1) {
+        const int block = y / reduction_;
+        if (block != block_ && block_ >= 0) flush();
+        block_ = block;
     }
-    if (reduction_ == 1) return;
-    const int block = y / reduction_;
-    if (block != block_ && block_ >= 0) flush();
-    block_ = block;
+    if (y == last_row_ || last_row_ == -2) return;
+    // Rows that come top first leave every row above this one whole.
+    const bool next = y == last_row_ + 1;
+    last_row_ = next ? y : -2;
+    if (next) whole_above(y / reduction_);
 }
 
 void ReducedRows::whole_above(int rows) {
     if (rows <= whole_rows_) return;
     whole_rows_ = rows;
     if (!watch_ || !watch_->rows_so_far || std::chrono::steady_clock::now() < next_report_) return;
-    Image so_far(out_.width, out_.height, 0u);
-    std::copy_n(out_.pixels.data(), static_cast<size_t>(out_.width) * whole_rows_, so_far.pixels.data());
+    Image so_far(out_.width, whole_rows_);
+    std::copy_n(out_.pixels.data(), so_far.pixels.size(), so_far.pixels.data());
     watch_->rows_so_far(std::move(so_far));
     next_report_ = std::chrono::steady_clock::now() + kBetweenReports;
 }

@@ -24,8 +24,9 @@ Bounds part_within(const Bounds& part, PixelSize size);
 // order, each at most once, and a row's pixels each at most once in any order; a source pixel
 // never given counts as transparent black.
 //
-// Told of a watch, it hands it a copy of the result as far as it is whole every so often while
-// the rows come top first, so that a big picture shows the rows it has while the rest decode.
+// Told of a watch, it hands it a copy of the result's rows that are whole, from the top, every so
+// often while the rows come top first, so that a big picture shows what it has while the rest
+// decode.
 class ReducedRows {
 public:
     ReducedRows(int width, int height, int reduction, const DecodeWatch* watch = nullptr);

@@ -156,7 +156,7 @@ std::optional<PixelSize> measure(PictureSource& source) {
 }
 
 std::optional<Image> decode_part(PictureSource& source, int reduction, const Bounds& part,
-                                 const std::atomic<bool>*) {
+                                 const DecodeWatch*) {
     const std::optional<Features> f = features_of(source);
     if (!f || reduction < 1) return std::nullopt;
     const std::string_view bytes = source.whole();

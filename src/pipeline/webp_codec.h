@@ -3,7 +3,6 @@
 // are composed by libwebp's demuxer and animation decoder.
 #pragma once
 
-#include <atomic>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -18,7 +17,7 @@ namespace vellora::webp {
 // As PictureDecoder says.
 std::optional<PixelSize> measure(PictureSource& source);
 std::optional<Image> decode_part(PictureSource& source, int reduction, const Bounds& part,
-                                 const std::atomic<bool>* dropped);
+                                 const DecodeWatch* watch);
 bool decodes_top_alone(PictureSource& source);
 std::vector<AnimationFrame> animation(PictureSource& source);
 
