@@ -37,17 +37,13 @@ std::optional<Image> decode_bmp(PictureSource& source, int reduction, const Boun
 }
 bool bmp_top_alone(PictureSource& source) { return bmp::decodes_top_alone(source.start(bmp::kHeaderBytes)); }
 
-std::optional<Image> decode_tiff(PictureSource& source, int reduction, const Bounds& part, const DecodeWatch* watch) {
-    return tiff::decode_part(source, reduction, part, watch ? &watch->dropped : nullptr);
-}
-
 const PictureDecoder kJpeg{PictureKind::Jpeg, measure_jpeg, decode_jpeg, jpeg_top_alone, nullptr};
 const PictureDecoder kBmp{PictureKind::Bmp, measure_bmp, decode_bmp, bmp_top_alone, nullptr};
 const PictureDecoder kPng{PictureKind::Png, png::measure, png::decode_part, png::decodes_top_alone, nullptr};
 const PictureDecoder kWebp{PictureKind::Webp, webp::measure, webp::decode_part, webp::decodes_top_alone,
                            webp::animation};
 const PictureDecoder kGif{PictureKind::Gif, gif::measure, gif::decode_part, gif::decodes_top_alone, gif::animation};
-const PictureDecoder kTiff{PictureKind::Tiff, tiff::measure, decode_tiff, tiff::decodes_top_alone, nullptr};
+const PictureDecoder kTiff{PictureKind::Tiff, tiff::measure, tiff::decode_part, tiff::decodes_top_alone, nullptr};
 }  // namespace
 
 PictureKind kind_of(std::string_view start) {
@@ -88,6 +84,7 @@ const PictureDecoder* decoder_of(PictureKind kind) {
         case PictureKind::Gif: return &kGif;
         case PictureKind::Webp: return &kWebp;
         case PictureKind::Bmp: return &kBmp;
+        case PictureKind::Tiff: return &kTiff;
         default: return nullptr;
     }
 }

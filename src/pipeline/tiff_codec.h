@@ -2,7 +2,6 @@
 // as they come; every colour kind libtiff reads as RGBA, turned upright by its Orientation tag.
 #pragma once
 
-#include <atomic>
 #include <optional>
 #include <string_view>
 
@@ -17,7 +16,7 @@ namespace vellora::tiff {
 // As PictureDecoder says.
 std::optional<PixelSize> measure(PictureSource& source);
 std::optional<Image> decode_part(PictureSource& source, int reduction, const Bounds& part,
-                                 const std::atomic<bool>* dropped);
+                                 const DecodeWatch* watch);
 bool decodes_top_alone(PictureSource& source);
 
 }  // namespace vellora::tiff
