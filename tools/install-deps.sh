@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev dpkg-dev desktop-file-utils appstream
   qt6-base-dev libjpeg62-turbo-dev libxcb1-dev libxcb-shape0-dev libxcb-xtest0-dev libxcb-damage0-dev
+  libspng-dev libwebp-dev libgif-dev libtiff-dev zlib1g-dev
   libgtest-dev googletest libbenchmark-dev
   fonts-wqy-microhei
   xvfb openbox picom xdotool xclip x11-utils x11-xserver-utils imagemagick libjpeg-turbo-progs python3
@@ -18,13 +19,20 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
-# The Windows build makes libjpeg-turbo from Debian's source package (tools/build-windows.sh).
+# The Windows build makes its picture libraries from Debian's source packages, security updates
+# included (tools/build-windows.sh).
 sources=/etc/apt/sources.list.d/vellora-src.sources
 if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   $sudo tee "$sources" >/dev/null <<'APT'
 Types: deb-src
 URIs: http://deb.debian.org/debian
-Suites: bookworm
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 APT

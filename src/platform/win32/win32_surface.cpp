@@ -99,8 +99,40 @@ BITMAPINFO top_down_info(int width, int height) {
     return info;
 }
 
+// The pixels over what lies beneath them, as browsers show them: GDI's copies take no alpha, so
+// a picture that is not opaque goes through AlphaBlend, which wants its colours premultiplied.
+void blend_pixels(HDC dc, int left, int top, const Image& block) {
+    BITMAPINFO info = top_down_info(block.width, block.height);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) return;
+    auto* out = static_cast<uint32_t*>(bits);
+    for (size_t i = 0; i < block.pixels.size(); ++i) {
+        const uint32_t p = block.pixels[i], a = p >> 24;
+        const auto times_alpha = [a](uint32_t c) { return (c * a + 127) / 255; };
+        out[i] = a << 24 | times_alpha(p >> 16 & 0xFFu) << 16 | times_alpha(p >> 8 & 0xFFu) << 8 | times_alpha(p & 0xFFu);
+    }
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    const BLENDFUNCTION over{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, left, top, block.width, block.height, source, 0, 0, block.width, block.height, over);
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteObject(bitmap);
+}
+
+// Whether every pixel is opaque, where nobody said.
+bool all_opaque(const Image& image) {
+    return std::all_of(image.pixels.begin(), image.pixels.end(), [](uint32_t p) { return p >> 24 == 0xFFu; });
+}
+
 void draw_image(HDC dc, const Image& image, int left, int top, int width, int height) {
-    if (image.empty()) return;
+    if (image.empty() || width <= 0 || height <= 0) return;
+    if (!all_opaque(image)) {
+        const bool same_size = width == image.width && height == image.height;
+        blend_pixels(dc, left, top, same_size ? image : stretched(image, 0, 0, image.width, image.height, width, height));
+        return;
+    }
     BITMAPINFO info = top_down_info(image.width, image.height);
     if (width == image.width && height == image.height) {
         SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0,
@@ -131,6 +163,14 @@ void draw_stretched(HDC dc, const DrawnImage& drawn, POINT origin, const RECT& c
     const int x1 = static_cast<int>(std::lround(left + src_right / sx));
     const int y1 = static_cast<int>(std::lround(top + src_bottom / sy));
     const bool same_size = x1 - x0 == src_right - src_left && y1 - y0 == src_bottom - src_top;
+    if (!drawn.opaque) {
+        const int w = x1 - x0, h = y1 - y0;
+        Image block = same_size ? Image(w, h) : stretched(image, (x0 - left) * sx, (y0 - top) * sy, w * sx, h * sy, w, h);
+        if (same_size)
+            for (int y = 0; y < h; ++y) std::copy_n(image.row(src_top + y) + src_left, w, block.row(y));
+        blend_pixels(dc, x0, y0, block);
+        return;
+    }
     if (same_size) {
         // The rows wanted, as a bitmap of their own: copied as they are.
         BITMAPINFO rows = top_down_info(image.width, src_bottom - src_top);
