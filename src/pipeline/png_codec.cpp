@@ -51,7 +51,6 @@ public:
     int height() const { return static_cast<int>(ihdr_.height); }
     int orientation() const { return orientation_; }
     bool interlaced() const { return ihdr_.interlace_method != 0; }
-    bool within_budget() const { return int64_t{ihdr_.width} * ihdr_.height <= kMostPixelsDecoded; }
     // Gamma as a browser applies it: from gAMA only where no sRGB or colour profile says more.
     int decode_flags() {
         uint8_t intent = 0;
@@ -71,27 +70,31 @@ private:
     int orientation_ = 1;
 };
 
-// Columns first to first + count of an RGBA8 row as 0xAARRGGBB.
-void take_row(const uint8_t* rgba, int first, int count, uint32_t* out) {
-    const uint8_t* p = rgba + static_cast<size_t>(first) * 4;
-    for (int x = 0; x < count; ++x, p += 4)
-        out[x] = uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+// The clip's columns of an RGBA8 row, as 0xAARRGGBB, into row y of the reduced rows: a run of
+// pixels at a time, so that however wide the picture, no more than a run is held converted.
+void add_row(ReducedRows& rows, int y, const uint8_t* rgba, const Bounds& clip) {
+    constexpr int kRun = 4096;
+    uint32_t run[kRun];
+    for (int x = 0; x < clip.width; x += kRun) {
+        const int count = std::min(kRun, clip.width - x);
+        const uint8_t* p = rgba + (static_cast<size_t>(clip.left) + x) * 4;
+        for (int i = 0; i < count; ++i, p += 4)
+            run[i] = uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        rows.add(y, x, run, count);
+    }
 }
 
 // Rows decoded one at a time, down to the clip's last: the rows above it are decoded and passed
 // over, as a PNG's rows can only be read in order. A file that ends early keeps what decoded.
 bool reduce_rows(Png& png, const Bounds& clip, ReducedRows& rows, const DecodeWatch* watch) {
     std::vector<uint8_t> row(static_cast<size_t>(png.width()) * 4);
-    std::vector<uint32_t> line(static_cast<size_t>(clip.width));
     if (spng_decode_image(png.ctx(), nullptr, 0, SPNG_FMT_RGBA8, png.decode_flags() | SPNG_DECODE_PROGRESSIVE))
         return false;
     for (int y = 0; y < bottom_of(clip); ++y) {
         if (watch && watch->is_dropped()) return false;
         const int result = spng_decode_row(png.ctx(), row.data(), row.size());
         if (result != 0 && result != SPNG_EOI) return y > clip.top;
-        if (y < clip.top) continue;
-        take_row(row.data(), clip.left, clip.width, line.data());
-        rows.add(y - clip.top, 0, line.data(), clip.width);
+        if (y >= clip.top) add_row(rows, y - clip.top, row.data(), clip);
     }
     return true;
 }
@@ -104,12 +107,8 @@ bool reduce_interlaced(Png& png, const Bounds& clip, ReducedRows& rows) {
     // Left unset: the pages a file too short for its header never fills are never touched.
     const std::unique_ptr<uint8_t[]> whole(new (std::nothrow) uint8_t[bytes]);
     if (!whole || spng_decode_image(png.ctx(), whole.get(), bytes, SPNG_FMT_RGBA8, png.decode_flags())) return false;
-    std::vector<uint32_t> line(static_cast<size_t>(clip.width));
     const size_t stride = static_cast<size_t>(png.width()) * 4;
-    for (int y = 0; y < clip.height; ++y) {
-        take_row(whole.get() + stride * static_cast<size_t>(clip.top + y), clip.left, clip.width, line.data());
-        rows.add(y, 0, line.data(), clip.width);
-    }
+    for (int y = 0; y < clip.height; ++y) add_row(rows, y, whole.get() + stride * static_cast<size_t>(clip.top + y), clip);
     return true;
 }
 
@@ -117,7 +116,10 @@ bool reduce_interlaced(Png& png, const Bounds& clip, ReducedRows& rows) {
 std::optional<Image> decode_stored(Png& png, int reduction, const Bounds& part, const DecodeWatch* watch) {
     const Bounds clip = part_within(part, {png.width(), png.height()});
     if (clip.width <= 0 || clip.height <= 0) return std::nullopt;
-    if (ReducedRows::bytes_held(clip.width, clip.height, reduction) > kMostPixelsDecoded * 4) return std::nullopt;
+    // What the decode holds: the reduced rows, and a row of the picture as libspng gives it, or
+    // for an interlaced picture all of it.
+    const int64_t given = int64_t{png.width()} * 4 * (png.interlaced() ? png.height() : 1);
+    if (ReducedRows::bytes_held(clip.width, clip.height, reduction) + given > kMostPixelsDecoded * 4) return std::nullopt;
     ReducedRows rows(clip.width, clip.height, reduction, watch);
     const bool decoded = png.interlaced() ? reduce_interlaced(png, clip, rows) : reduce_rows(png, clip, rows, watch);
     if (!decoded) return std::nullopt;
@@ -135,8 +137,7 @@ std::optional<PixelSize> measure(PictureSource& source) {
 std::optional<Image> decode_part(PictureSource& source, int reduction, const Bounds& part,
                                  const DecodeWatch* watch) {
     Png png(source);
-    // Rows one at a time hold a row; an interlaced picture is held whole on its way.
-    if (!png.read() || reduction < 1 || (png.interlaced() && !png.within_budget())) return std::nullopt;
+    if (!png.read() || reduction < 1) return std::nullopt;
     if (png.orientation() == 1) return decode_stored(png, reduction, part, watch);
     std::optional<Image> stored = decode_stored(png, reduction, {}, watch);
     if (!stored) return std::nullopt;

@@ -10,6 +10,7 @@
 #include "pipeline/exif.h"
 #include "pipeline/picture_levels.h"
 #include "pipeline/reduced_rows.h"
+#include "platform/screens.h"
 
 namespace vellora::webp {
 
@@ -66,19 +67,30 @@ std::optional<Features> features_of(PictureSource& source) {
     return f;
 }
 
-// libwebp starts a cut on even pixels; one that starts on an odd pixel is decoded from the pixel
-// before it, that pixel left out after.
-std::optional<Image> decode_still(std::string_view bytes, int reduction, const Bounds& clip) {
-    const int left = clip.left & ~1, top = clip.top & ~1;
-    const int extra_x = reduction == 1 ? clip.left - left : 0, extra_y = reduction == 1 ? clip.top - top : 0;
-    const int width = ceil_div(clip.width, reduction) + extra_x, height = ceil_div(clip.height, reduction) + extra_y;
+// A cut at the picture's own size starts on even pixels (libwebp starts it there), and takes a
+// pixel or two more on every side where the picture has them: a lossy picture's colours are
+// smoothed across its blocks as they decode, and a cut without the pixels around it comes out
+// otherwise at its edges. What is more is left out after.
+Bounds cut_with_margin(const Bounds& clip, PixelSize picture) {
+    const int left = std::max(clip.left - 2, 0) & ~1, top = std::max(clip.top - 2, 0) & ~1;
+    const int right = std::min(right_of(clip) + 2, picture.width), bottom = std::min(bottom_of(clip) + 2, picture.height);
+    return {left, top, right - left, bottom - top};
+}
+
+// Reduced, libwebp scales the cut to the reduced size as one, each pixel the mean of what it
+// covers.
+std::optional<Image> decode_still(std::string_view bytes, PixelSize picture, int reduction, const Bounds& clip) {
+    const Bounds cut = reduction == 1 ? cut_with_margin(clip, picture) : clip;
+    const int extra_x = clip.left - cut.left, extra_y = clip.top - cut.top;
+    const int width = reduction == 1 ? cut.width : ceil_div(clip.width, reduction);
+    const int height = reduction == 1 ? cut.height : ceil_div(clip.height, reduction);
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return std::nullopt;
     config.options.use_cropping = 1;
-    config.options.crop_left = left;
-    config.options.crop_top = top;
-    config.options.crop_width = clip.width + (clip.left - left);
-    config.options.crop_height = clip.height + (clip.top - top);
+    config.options.crop_left = cut.left;
+    config.options.crop_top = cut.top;
+    config.options.crop_width = cut.width;
+    config.options.crop_height = cut.height;
     if (reduction > 1) {
         config.options.use_scaling = 1;
         config.options.scaled_width = width;
@@ -94,10 +106,11 @@ std::optional<Image> decode_still(std::string_view bytes, int reduction, const B
         WebPDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) return std::nullopt;
-    if (extra_x == 0 && extra_y == 0) return image;
-    Image cut(width - extra_x, height - extra_y);
-    for (int y = 0; y < cut.height; ++y) std::copy_n(image.row(y + extra_y) + extra_x, cut.width, cut.row(y));
-    return cut;
+    if (image.width == clip.width && image.height == clip.height) return image;
+    if (reduction > 1) return image;
+    Image inner(clip.width, clip.height);
+    for (int y = 0; y < inner.height; ++y) std::copy_n(image.row(y + extra_y) + extra_x, inner.width, inner.row(y));
+    return inner;
 }
 
 // An animation decoder over the bytes, its canvas within the budget.
@@ -144,7 +157,8 @@ std::optional<Image> decode_stored(std::string_view bytes, const Features& f, in
     const Bounds clip = part_within(part, {f.bitstream.width, f.bitstream.height});
     if (clip.width <= 0 || clip.height <= 0) return std::nullopt;
     if (ReducedRows::bytes_held(clip.width, clip.height, reduction) > kMostPixelsDecoded * 4) return std::nullopt;
-    return f.bitstream.has_animation ? decode_first_frame(bytes, reduction, clip) : decode_still(bytes, reduction, clip);
+    return f.bitstream.has_animation ? decode_first_frame(bytes, reduction, clip)
+                                     : decode_still(bytes, {f.bitstream.width, f.bitstream.height}, reduction, clip);
 }
 }  // namespace
 
