@@ -342,9 +342,10 @@ std::vector<Kind> kinds() {
     Layout lab = plain;
     lab.photometric = PHOTOMETRIC_CIELAB;
     // L* 100, 0 and 50 on no colour, then sRGB's red and green (a* and b* signed bytes) and black.
-    // libtiff shows them on sRGB without adapting its white (D50): near, not exactly.
+    // White is white, and the colours within a few levels of sRGB's (libtiff's display curve is a
+    // power of 2.4, not sRGB's own).
     k.push_back({"CIELab", lab, {255, 0, 0, 0, 0, 0, 128, 0, 0, 136, 80, 67, 224, 256 - 86, 83, 0, 0, 0},
-                 {kWhite, kBlack, 0xFF777777u, R, G, kBlack}, 56});
+                 {kWhite, kBlack, 0xFF777777u, R, G, kBlack}, 8});
     return k;
 }
 

@@ -183,6 +183,7 @@ public:
         if (!began_) return;
         give_tile_buffer(tif, tile_);
         image_.req_orientation = image_.orientation;
+        show_lab_white_as_white();
         // Unassociated alpha is multiplied in as libtiff reads it, but for contiguous grey: that
         // it passes as it is stored.
         const bool grey = image_.photometric == PHOTOMETRIC_MINISBLACK || image_.photometric == PHOTOMETRIC_MINISWHITE;
@@ -206,6 +207,16 @@ public:
     }
 
 private:
+    // libtiff shows CIELab on sRGB from the reference white the file names (D50 where it names
+    // none) without adapting it to the display's: its white came out yellow (255, 252, 222). Its
+    // conversion is set up again relative to sRGB's own white, D65, as browsers show Lab.
+    void show_lab_white_as_white() {
+        if (image_.photometric != PHOTOMETRIC_CIELAB || !image_.cielab) return;
+        const TIFFDisplay display = image_.cielab->display;
+        float d65[3] = {95.047f, 100.0f, 108.883f};
+        TIFFCIELabToRGBInit(image_.cielab, &display, d65);
+    }
+
     TIFFRGBAImage image_{};
     bool began_ = false;
     bool multiplied_ = true;
