@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "pipeline/exif.h"
@@ -153,10 +154,22 @@ std::optional<Image> decode_first_frame(std::string_view bytes, int reduction, c
     return rows.finished();
 }
 
+// libwebp holds a lossless picture whole at its own size as it decodes it, whatever the part and
+// the reduction (its pixels may copy any pixel before them), as it does an animation's canvas: a
+// large one decodes alone, so that several at once never hold a gigabyte each.
+bool held_whole_by_libwebp(const Features& f) {
+    constexpr int64_t kLargeHeldWhole = 16'000'000;
+    return (f.bitstream.format == 2 || f.bitstream.has_animation) &&
+           int64_t{f.bitstream.width} * f.bitstream.height > kLargeHeldWhole;
+}
+
 std::optional<Image> decode_stored(std::string_view bytes, const Features& f, int reduction, const Bounds& part) {
     const Bounds clip = part_within(part, {f.bitstream.width, f.bitstream.height});
     if (clip.width <= 0 || clip.height <= 0) return std::nullopt;
     if (ReducedRows::bytes_held(clip.width, clip.height, reduction) > kMostPixelsDecoded * 4) return std::nullopt;
+    static std::mutex one_held_whole;
+    std::unique_lock alone(one_held_whole, std::defer_lock);
+    if (held_whole_by_libwebp(f)) alone.lock();
     return f.bitstream.has_animation ? decode_first_frame(bytes, reduction, clip)
                                      : decode_still(bytes, {f.bitstream.width, f.bitstream.height}, reduction, clip);
 }
