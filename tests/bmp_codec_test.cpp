@@ -120,13 +120,19 @@ std::vector<Fixture> fixtures() {
     // An alpha mask that finds 0 everywhere: the writer meant no transparency.
     f.push_back({"32-bit V5 alpha all zero", {124, 2, 1, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, 0, raw({0, 0, 0xFF, 0, 0xFF, 0, 0, 0})},
                  2, 1, {R, B}});
-    // Runs, bottom row first: a run, an absolute run of 3 (padded; its last index past the row),
+    // Runs, bottom row first: a run, an absolute run of 3 (padded) that ends where the row does,
     // the row's end; a move of one right and one up, over a row left unpainted; a run; the
     // picture's end. What no run paints is transparent.
-    f.push_back({"RLE8", {40, 4, 3, 8, 1, {}, rgbw, 0, raw({2, 0, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 1, 1, 1, 3, 0, 1})},
-                 4, 3, {kClear, W, kClear, kClear, kClear, kClear, kClear, kClear, R, R, G, B}});
+    f.push_back({"RLE8", {40, 4, 3, 8, 1, {}, rgbw, 0, raw({1, 0, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 1, 1, 1, 3, 0, 1})},
+                 4, 3, {kClear, W, kClear, kClear, kClear, kClear, kClear, kClear, R, G, B, W}});
     // A run past the row's end is cut there; the next row starts at its own beginning.
     f.push_back({"RLE8 run past the row", {40, 2, 2, 8, 1, {}, rgbw, 0, raw({5, 1, 0, 0, 1, 2, 0, 1})}, 2, 2, {B, kClear, G, G}});
+    // Indexes given one by one past the row's end are bad data: the decode stops before them and
+    // keeps what it has painted; the row above, G G G, never comes.
+    f.push_back({"RLE8 absolute run past the row", {40, 3, 2, 8, 1, {}, rgbw, 0, raw({1, 0, 0, 3, 1, 2, 3, 0, 0, 0, 3, 1, 0, 1})},
+                 3, 2, {kClear, kClear, kClear, R, kClear, kClear}});
+    f.push_back({"RLE4 absolute run past the row", {40, 3, 2, 4, 2, {}, rgbw, 0, raw({2, 0x01, 0, 3, 0x23, 0x10, 0, 0, 3, 0x11, 0, 1})},
+                 3, 2, {kClear, kClear, kClear, R, G, kClear}});
     // 4 bits: a run takes its two indexes in turn; an absolute run of 3 nibbles padded to 16 bits.
     f.push_back({"RLE4", {40, 5, 2, 4, 2, {}, rgbw, 0, raw({5, 0x01, 0, 0, 0, 3, 0x23, 0x10, 0, 0, 0, 1})},
                  5, 2, {B, W, G, kClear, kClear, R, G, R, G, R}});
@@ -175,6 +181,39 @@ TEST(BmpCodec, HeadersNoPictureCanHaveAreRefused) {
         EXPECT_FALSE(bmp::decode_part(bytes, 1, {}));
     }
     EXPECT_FALSE(bmp::is_bmp("GIF89a"));
+}
+
+// A file cut short shows what it gives (the fixtures above); one that ends before its first
+// pixel, inside its palette, where its pixels begin, inside the first of them or before its first
+// run, holds nothing of the picture and is refused, though its header measures.
+TEST(BmpCodec, AFileThatEndsBeforeItsFirstPixelIsRefused) {
+    // Pixels at 62, after two palette entries; at 54; runs at 58, after one entry.
+    const std::string indexed = BmpFile{40, 2, 1, 8, 0, {}, {0xFF0000, 0x00FF00}, 0, raw({1, 0, 0, 0})}.bytes();
+    const std::string rgb = BmpFile{40, 1, 1, 24, 0, {}, {}, 0, raw({0xFF, 0, 0, 0})}.bytes();
+    const std::string runs = BmpFile{40, 2, 1, 8, 1, {}, {0xFF0000}, 0, raw({2, 0, 0, 1})}.bytes();
+    struct Cut {
+        const char* name;
+        std::string bytes;
+        std::vector<uint32_t> want;  // none: refused
+    };
+    const Cut cuts[] = {
+        {"inside the palette", indexed.substr(0, 58), {}},
+        {"where the pixels begin", indexed.substr(0, 62), {}},
+        {"after the first index", indexed.substr(0, 63), {G, kClear}},
+        {"inside the first 24-bit pixel", rgb.substr(0, 56), {}},
+        {"after the first 24-bit pixel", rgb.substr(0, 57), {B}},
+        {"inside the first run", runs.substr(0, 59), {}},
+        {"after the first run", runs.substr(0, 60), {R, R}},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        const int width = static_cast<int>(cut.want.size());
+        EXPECT_TRUE(bmp::measure(cut.bytes));
+        if (cut.want.empty())
+            EXPECT_FALSE(bmp::decode_part(cut.bytes, 1, {}));
+        else
+            EXPECT_TRUE(pixels_are(bmp::decode_part(cut.bytes, 1, {}), width, 1, cut.want));
+    }
 }
 
 int channel(uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFFu); }

@@ -168,9 +168,8 @@ Colours colours_of(std::string_view b, const Header& h) {
     c.plain = h.bits == 32 && c.red.bits == 0xFF0000u && c.green.bits == 0xFF00u && c.blue.bits == 0xFFu &&
               (!c.alpha.top || c.alpha.bits == 0xFF000000u);
     c.palette.fill(0xFF000000u);
-    for (int i = 0; i < h.palette_size; ++i) {
+    for (int i = 0; i < h.palette_size; ++i) {  // all before the pixels, so within the file
         const size_t at = h.palette_at + static_cast<size_t>(i) * h.palette_entry;
-        if (at + 3 > b.size()) break;  // a palette cut short by the file's end
         c.palette[static_cast<size_t>(i)] = 0xFF000000u | u8(b, at + 2) << 16 | u8(b, at + 1) << 8 | u8(b, at);
     }
     return c;
@@ -214,7 +213,6 @@ int take_row(const Colours& c, std::string_view row, int first, int count, uint3
 // Rows stored whole, each at its own place: only the part's are read, and of those only the
 // ones the file holds, a stretch of pixels at a time; the rows past its end stay transparent.
 void decode_rows(std::string_view b, const Header& h, const Colours& c, const Bounds& clip, ReducedRows& rows) {
-    if (h.pixels_at >= b.size()) return;
     const int64_t held = static_cast<int64_t>((b.size() - h.pixels_at + h.stride - 1) / h.stride);
     const int64_t first = h.top_down ? 0 : h.height - held, end = h.top_down ? held : h.height;
     std::array<uint32_t, 1024> stretch;
@@ -238,6 +236,8 @@ public:
     RunPainter(const Header& h, const Bounds& clip, ReducedRows& rows) : h_(h), clip_(clip), rows_(rows) {}
 
     bool in_picture() const { return stored_ < h_.height; }
+    // count more pixels fit in this row.
+    bool fits(int count) const { return x_ + count <= h_.width; }
     // count pixels, first and second taking turns.
     void paint(int count, uint32_t first, uint32_t second) {
         const int end = static_cast<int>(std::min<int64_t>(int64_t{x_} + count, h_.width));
@@ -266,8 +266,10 @@ private:
 
 // Runs of 8 or 4-bit indexes, bottom row first: each a count and an index (two, for 4 bits, taking
 // turns), or an escape: the row's end, the picture's end, a move right and up, or a count of
-// indexes given one by one, padded to 16 bits. Pixels no run paints stay transparent black, as
-// Firefox and Chrome show them; so do the rows after the bytes end.
+// indexes given one by one, padded to 16 bits. Indexes given one by one that would pass the
+// row's end are bad data: the decode stops before them, keeping what is painted, as Firefox and
+// Chrome stop. Pixels no run paints stay transparent black, as they show them; so do the rows
+// after the bytes end.
 void decode_runs(std::string_view b, const Header& h, const Colours& c, const Bounds& clip, ReducedRows& rows) {
     const bool four = h.compression == kRle4;
     const auto colour = [&](uint32_t index) { return c.palette[index]; };
@@ -288,6 +290,7 @@ void decode_runs(std::string_view b, const Header& h, const Colours& c, const Bo
             painter.move_up(static_cast<int>(u8(b, at + 1)), false);
             at += 2;
         } else {
+            if (!painter.fits(static_cast<int>(code))) break;
             const size_t bytes = four ? (code + 1) / 2 : code;
             for (uint32_t i = 0; i < code; ++i) {
                 const size_t byte_at = at + (four ? i / 2 : i);
@@ -299,6 +302,14 @@ void decode_runs(std::string_view b, const Header& h, const Colours& c, const Bo
             at += bytes + bytes % 2;
         }
     }
+}
+
+// The file reaches its first pixel: a whole one of stored rows, or the first code of runs. One
+// that ends before it (inside its palette, or where its pixels should begin) gives nothing of the
+// picture to show.
+bool holds_a_pixel(std::string_view b, const Header& h) {
+    const size_t first = h.runs() ? 2 : static_cast<size_t>((h.bits + 7) / 8);
+    return b.size() > h.pixels_at && b.size() - h.pixels_at >= first;
 }
 
 }  // namespace
@@ -315,7 +326,8 @@ std::optional<PixelSize> measure_file(const std::string& path) { return measure(
 
 std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part) {
     const std::optional<Header> h = read_header(bytes);
-    if (!h || reduction < 1 || int64_t{h->width} * h->height > kMostPixelsDecoded) return std::nullopt;
+    if (!h || !holds_a_pixel(bytes, *h) || reduction < 1 || int64_t{h->width} * h->height > kMostPixelsDecoded)
+        return std::nullopt;
     const Bounds clip = part_within(part, {h->width, h->height});
     if (clip.width <= 0 || clip.height <= 0) return std::nullopt;
     // What the decode holds is the reducer's: a very wide picture's row of sums may weigh more

@@ -3,7 +3,7 @@
 // 16 and 32 bits through their masks, 24 bits, and 8 and 4-bit runs; stored bottom-up or
 // top-down. Reduced and cut to a part as the rows come, never held larger than the part at its
 // reduction; the size is checked before anything is made, and a file that ends early shows what
-// it holds.
+// it holds, while one that holds not a single pixel is refused.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +29,10 @@ std::optional<PixelSize> measure_file(const std::string& path);
 
 // The part (source pixels, cut to the picture; all of it when empty) at 1 / reduction: the
 // part's size divided by reduction and rounded up, each pixel the mean of those it stands for.
-// nullopt when the header does not read, the picture has more than kMostPixelsDecoded pixels, or
-// reducing it would hold more than that many pixels would at 4 bytes each (a row of sums too wide).
-// Pixels the file never gives (past its end, or skipped by its runs) are transparent black.
+// nullopt when the header does not read, the file ends before its first pixel, the picture has
+// more than kMostPixelsDecoded pixels, or reducing it would hold more than that many pixels would
+// at 4 bytes each (a row of sums too wide). Pixels the file never gives (past its end, skipped by
+// its runs, or after indexes given one by one past their row's end) are transparent black.
 std::optional<Image> decode_part(std::string_view bytes, int reduction, const Bounds& part);
 
 // A part at the top decodes without the rows below it: the picture is stored top row first.
