@@ -4,37 +4,58 @@
 
 namespace vellora {
 
+namespace {
+// The pipeline's own decoder for the bytes (nullptr for a kind left to the platform's readers),
+// and a source over them, handed to use.
+template <typename Use>
+auto with_decoder(std::string_view bytes, Use use) {
+    PictureSource source(bytes);
+    return use(decoder_for(bytes.substr(0, kKindBytes)), source);
+}
+
+// The same for a picture: a file held open is read as its decoder goes.
+template <typename Use>
+auto with_decoder(const Picture& picture, Use use) {
+    if (const Picture::OpenedFile* opened = picture.opened_file()) {
+        PictureSource source(*opened->file, opened->stamp.size);
+        return use(opened->decoder, source);
+    }
+    return with_decoder(picture.encoded(), use);
+}
+
+// A file written to since it was opened decodes to nothing rather than to another picture.
+bool written_since_opened(const Picture& picture) {
+    const Picture::OpenedFile* opened = picture.opened_file();
+    return opened && opened->file->written_since(opened->stamp);
+}
+}  // namespace
+
 std::optional<PixelSize> Codec::measure(const std::string& path) {
-    const std::string start = read_file_start(path, kKindBytes);
-    const PictureDecoder* decoder = decoder_for(start);
-    if (!decoder) return measure_other(path);
     const std::shared_ptr<const OpenFile> file = OpenFile::open(path);
     const std::optional<FileStamp> stamp = file ? file->stamp() : std::nullopt;
     if (!stamp) return std::nullopt;
     PictureSource source(*file, stamp->size);
-    return decoder->measure(source);
+    const PictureDecoder* decoder = decoder_for(source.start(kKindBytes));
+    return decoder ? decoder->measure(source) : measure_other(path);
 }
 
 std::optional<PixelSize> Codec::measure_bytes(std::string_view bytes) {
-    const PictureDecoder* decoder = decoder_for(bytes.substr(0, kKindBytes));
-    if (!decoder) return measure_other_bytes(bytes);
-    PictureSource source(bytes);
-    return decoder->measure(source);
+    return with_decoder(bytes, [&](const PictureDecoder* decoder, PictureSource& source) {
+        return decoder ? decoder->measure(source) : measure_other_bytes(bytes);
+    });
 }
 
 std::optional<Image> Codec::decode_part(std::string_view bytes, int reduction, const Bounds& part) {
     if (reduction < 1) return std::nullopt;
-    const PictureDecoder* decoder = decoder_for(bytes.substr(0, kKindBytes));
-    if (!decoder) return decode_other_part(bytes, reduction, part);
-    PictureSource source(bytes);
-    return decoder->decode_part(source, reduction, part, nullptr);
+    return with_decoder(bytes, [&](const PictureDecoder* decoder, PictureSource& source) {
+        return decoder ? decoder->decode_part(source, reduction, part, nullptr) : decode_other_part(bytes, reduction, part);
+    });
 }
 
 bool Codec::decodes_top_alone(std::string_view bytes) {
-    const PictureDecoder* decoder = decoder_for(bytes.substr(0, kKindBytes));
-    if (!decoder) return other_top_decodes_alone(bytes);
-    PictureSource source(bytes);
-    return decoder->decodes_top_alone(source);
+    return with_decoder(bytes, [&](const PictureDecoder* decoder, PictureSource& source) {
+        return decoder ? decoder->decodes_top_alone(source) : other_top_decodes_alone(bytes);
+    });
 }
 
 const Image* Codec::decode(const Picture& picture) {
@@ -56,38 +77,24 @@ std::optional<PixelSize> Codec::measure_picture(const Picture& picture) {
 
 std::optional<Image> Codec::decode_picture_part(const Picture& picture, int reduction, const Bounds& part,
                                                const DecodeWatch* watch) {
-    if (reduction < 1) return std::nullopt;
-    if (const Picture::OpenedFile* opened = picture.opened_file()) {
-        if (opened->file->written_since(opened->stamp)) return std::nullopt;
-        PictureSource source(*opened->file, opened->stamp.size);
-        return opened->decoder->decode_part(source, reduction, part, watch);
-    }
-    const std::string_view bytes = picture.encoded();
-    const PictureDecoder* decoder = decoder_for(bytes.substr(0, kKindBytes));
-    if (!decoder) return decode_other_part(bytes, reduction, part);
-    PictureSource source(bytes);
-    return decoder->decode_part(source, reduction, part, watch);
+    if (reduction < 1 || written_since_opened(picture)) return std::nullopt;
+    return with_decoder(picture, [&](const PictureDecoder* decoder, PictureSource& source) {
+        return decoder ? decoder->decode_part(source, reduction, part, watch)
+                       : decode_other_part(picture.encoded(), reduction, part);
+    });
 }
 
 bool Codec::picture_top_decodes_alone(const Picture& picture) {
-    if (const Picture::OpenedFile* opened = picture.opened_file()) {
-        PictureSource source(*opened->file, opened->stamp.size);
-        return opened->decoder->decodes_top_alone(source);
-    }
-    return decodes_top_alone(picture.encoded());
+    return with_decoder(picture, [&](const PictureDecoder* decoder, PictureSource& source) {
+        return decoder ? decoder->decodes_top_alone(source) : other_top_decodes_alone(picture.encoded());
+    });
 }
 
 std::vector<AnimationFrame> Codec::animation(const Picture& picture) {
-    if (const Picture::OpenedFile* opened = picture.opened_file()) {
-        if (!opened->decoder->animation || opened->file->written_since(opened->stamp)) return {};
-        PictureSource source(*opened->file, opened->stamp.size);
-        return opened->decoder->animation(source);
-    }
-    const std::string_view bytes = picture.encoded();
-    const PictureDecoder* decoder = decoder_for(bytes.substr(0, kKindBytes));
-    if (!decoder || !decoder->animation) return {};
-    PictureSource source(bytes);
-    return decoder->animation(source);
+    if (written_since_opened(picture)) return {};
+    return with_decoder(picture, [&](const PictureDecoder* decoder, PictureSource& source) {
+        return decoder && decoder->animation ? decoder->animation(source) : std::vector<AnimationFrame>();
+    });
 }
 
 }  // namespace vellora
