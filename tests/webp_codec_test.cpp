@@ -433,16 +433,17 @@ TEST(WebpCodec, AHeaderClaimingTheLargestPictureDecodesWithinTheBudget) {
         << "decoding it held " << (*growth >> 20) << " MB";
 }
 
-// Read from its file through the system's codec, as a picture the program opens, a WebP decodes
-// as its bytes held whole do.
-TEST(WebpCodec, AFileReadAsItIsDecodedGivesWhatItsBytesGive) {
+// libwebp decodes from all of a file's bytes: a WebP is read once and held with its picture,
+// rather than read whole again by each of its decodes, and decodes as its bytes do.
+TEST(WebpCodec, AFileIsReadOnceAndHeldAndGivesWhatItsBytesGive) {
     TempDir d;
     const std::string bytes = lossless(image_of(300, 200, pattern_at));
     write_file(d.file("a.webp"), bytes);
     SystemCodec codec;
     EXPECT_EQ(codec.measure(d.file("a.webp")), (PixelSize{300, 200}));
     const Picture picture = read_picture(codec, d.file("a.webp"));
-    ASSERT_TRUE(picture.opened_file());
+    EXPECT_FALSE(picture.opened_file());
+    ASSERT_EQ(picture.encoded(), bytes);
     EXPECT_TRUE(codec.picture_top_decodes_alone(picture));
     for (const Bounds& part : {Bounds{}, Bounds{11, 7, 150, 90}}) {
         const std::optional<Image> from_file = codec.decode_picture_part(picture, 2, part);

@@ -38,10 +38,10 @@ std::optional<Image> decode_bmp(PictureSource& source, int reduction, const Boun
 bool bmp_top_alone(PictureSource& source) { return bmp::decodes_top_alone(source.start(bmp::kHeaderBytes)); }
 
 const PictureDecoder kJpeg{PictureKind::Jpeg, measure_jpeg, decode_jpeg, jpeg_top_alone, nullptr};
-const PictureDecoder kBmp{PictureKind::Bmp, measure_bmp, decode_bmp, bmp_top_alone, nullptr};
+const PictureDecoder kBmp{PictureKind::Bmp, measure_bmp, decode_bmp, bmp_top_alone, nullptr, true};
 const PictureDecoder kPng{PictureKind::Png, png::measure, png::decode_part, png::decodes_top_alone, nullptr};
 const PictureDecoder kWebp{PictureKind::Webp, webp::measure, webp::decode_part, webp::decodes_top_alone,
-                           webp::animation};
+                           webp::animation, true};
 const PictureDecoder kGif{PictureKind::Gif, gif::measure, gif::decode_part, gif::decodes_top_alone, gif::animation};
 const PictureDecoder kTiff{PictureKind::Tiff, tiff::measure, tiff::decode_part, tiff::decodes_top_alone, nullptr};
 }  // namespace

@@ -58,6 +58,9 @@ struct PictureDecoder {
     bool (*decodes_top_alone)(PictureSource& source);
     // The frames of an animation; empty for a still picture. nullptr: the kind has none.
     std::vector<AnimationFrame> (*animation)(PictureSource& source);
+    // The decoder reads all of the bytes for any decode: a picture of this kind is read from its
+    // file once and held, rather than read whole again by each of its decodes.
+    bool reads_all = false;
 };
 
 // The decoder for a kind, or for a file beginning so; nullptr for kinds the pipeline does not

@@ -47,7 +47,8 @@ Picture open_picture_file(const std::string& path) {
     const std::optional<FileStamp> stamp = file ? file->stamp() : std::nullopt;
     if (!stamp || stamp->size > static_cast<uint64_t>(kLargestPictureFile)) return {};
     char start[kKindBytes] = {};
-    if (const PictureDecoder* decoder = decoder_for(std::string_view(start, file->read_at(0, start, sizeof start)))) {
+    const PictureDecoder* decoder = decoder_for(std::string_view(start, file->read_at(0, start, sizeof start)));
+    if (decoder && !decoder->reads_all) {
         PictureSource source(*file, stamp->size);
         const std::optional<PixelSize> size = decoder->measure(source);
         return size ? Picture::from_opened_file({file, *stamp, *size, decoder}) : Picture();

@@ -18,8 +18,8 @@ namespace vellora {
 // decodes what it shows, while the window is being shown.
 Picture checked_picture(Codec& codec, Picture picture);
 
-// The file as a picture, unchecked: a kind the pipeline decodes held open, to be read by each
-// decode, any other file read whole. Empty when it cannot be read, is larger than a picture file
+// The file as a picture, unchecked: a kind the pipeline decodes a part at a time held open, to be
+// read by each decode, any other file read whole. Empty when it cannot be read, is larger than a picture file
 // may be, or is of a kind the pipeline decodes and its header does not read.
 Picture open_picture_file(const std::string& path);
 

@@ -4,6 +4,7 @@
 #include <webp/demux.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -107,11 +108,16 @@ std::optional<Image> decode_still(std::string_view bytes, PixelSize picture, int
         WebPDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) return std::nullopt;
-    if (image.width == clip.width && image.height == clip.height) return image;
-    if (reduction > 1) return image;
-    Image inner(clip.width, clip.height);
-    for (int y = 0; y < inner.height; ++y) std::copy_n(image.row(y + extra_y) + extra_x, inner.width, inner.row(y));
-    return inner;
+    if (reduction > 1 || (image.width == clip.width && image.height == clip.height)) return image;
+    // The margin left out where the pixels lie, each row moved up to its place: never a second
+    // copy of the part.
+    for (int y = 0; y < clip.height; ++y)
+        std::memmove(image.pixels.data() + static_cast<size_t>(y) * clip.width, image.row(y + extra_y) + extra_x,
+                     static_cast<size_t>(clip.width) * sizeof(uint32_t));
+    image.width = clip.width;
+    image.height = clip.height;
+    image.pixels.resize(static_cast<size_t>(clip.width) * clip.height);
+    return image;
 }
 
 // An animation decoder over the bytes, its canvas within the budget.
