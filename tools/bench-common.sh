@@ -6,8 +6,9 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else prin
 
 # Noise on every pixel, so that it compresses like a photo and a preview is told from the
 # picture: red all over, or blue all over, so that a step from the one to the other can be seen.
-make_jpeg() {  # path width height red|blue
-  python3 - "$2" "$3" "$4" <<'PY' | cjpeg -quality 90 > "$1"
+# Streamed as a PPM, row by row, for an encoder to take.
+noise_ppm() {  # width height red|blue
+  python3 - "$1" "$2" "$3" <<'PY'
 import os, sys
 w, h, colour = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 high = bytes(160 + b % 96 for b in range(256))
@@ -22,6 +23,9 @@ for _ in range(h):
     row[2::3] = os.urandom(w).translate(last)
     out.write(row)
 PY
+}
+make_jpeg() {  # path width height red|blue
+  noise_ppm "$2" "$3" "$4" | cjpeg -quality 90 > "$1"
 }
 
 # The pictures of the step figures, 2, 24 and 100 MP: a.jpg red and b.jpg blue in a folder per
@@ -38,12 +42,13 @@ make_step_folders() {  # work folder
 }
 
 # A smooth, photo-like field with a fine grain, red or blue: for pictures so large that noise on
-# every pixel would make a file larger than any photo.
-make_field_jpeg() {  # path width height red|blue
-  python3 - "$2" "$3" "$4" <<'PY' | cjpeg -quality 90 > "$1"
+# every pixel would make a file larger than any photo. Streamed as a PPM, as noise_ppm is; the
+# grain spans 24 levels unless told fewer (a lossless file of it is smaller).
+field_ppm() {  # width height red|blue [grain levels]
+  python3 - "$1" "$2" "$3" "${4:-24}" <<'PY'
 import math, os, sys
 w, h, colour = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-grain = bytes(b % 24 for b in range(256))
+grain = bytes(b % int(sys.argv[4]) for b in range(256))
 wave = bytes(int(40 + 40 * math.sin(x * 6.283 / 1777)) for x in range(w))
 out = sys.stdout.buffer
 out.write(b"P6 %d %d 255\n" % (w, h))
@@ -58,15 +63,24 @@ for y in range(h):
     out.write(row)
 PY
 }
+make_field_jpeg() {  # path width height red|blue
+  field_ppm "$2" "$3" "$4" | cjpeg -quality 90 > "$1"
+}
 
 # Three quarters of the detail (first_paint's measure: the mean difference between horizontal
 # neighbours over a 64 x 64 block) that the picture shows scaled to the window it opens in: its
 # own size, or 8192 on its longer side. Measured on the top-left of libjpeg's full decode, scaled
 # by ImageMagick.
 sharp_detail() {  # jpeg width height
+  djpeg -crop 512x512+0+0 "$1" | detail_scaled_to_window ppm:- "$2" "$3"
+}
+
+# The same measure on the top-left of ImageMagick's own decode of any picture it reads (a PNG, a
+# WebP), or of a PPM on standard input (ppm:-).
+detail_scaled_to_window() {  # picture width height
   local scale
   scale=$(awk -v w="$2" -v h="$3" 'BEGIN { m = w > h ? w : h; print (m > 8192) ? 8192 / m : 1 }')
-  djpeg -crop 512x512+0+0 "$1" | convert ppm:- -crop 512x512+0+0 +repage \
+  convert "$1" -crop 512x512+0+0 +repage \
     -resize "$(awk -v s="$scale" 'BEGIN { printf "%.4f%%", 100 * s }')" -crop 64x64+8+8 +repage rgb:- |
     python3 -c '
 import sys

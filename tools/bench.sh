@@ -2,13 +2,15 @@
 # Measures Vellora: the benchmarks (each figure against its anchor, measured in the same run),
 # then the whole program against feh, side by side on a private X display: start to picture on
 # the screen and peak memory, medians of interleaved rounds; then the Windows build under Wine
-# next to the Qt build (tools/bench-faces.sh).
+# next to the Qt build (tools/bench-faces.sh); last, PNG and WebP pictures the same ways
+# (tools/bench-kinds.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
-if ! command -v feh >/dev/null; then
+# feh to compare with; netpbm's pnmtopng and webp's cwebp make the PNG and WebP test pictures.
+if ! command -v feh >/dev/null || ! command -v pnmtopng >/dev/null || ! command -v cwebp >/dev/null; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends feh >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends feh netpbm webp >/dev/null
 fi
 "$root/tools/build.sh"
 rounds="${ROUNDS:-5}"
@@ -195,3 +197,6 @@ done
 
 # The Windows build under Wine next to the Qt build.
 ROUNDS="$rounds" "$root/tools/bench-faces.sh" | sed -n '/^== the two faces/,$p'
+
+# PNG and WebP, against feh and on both faces.
+BUILD="$root/build" ROUNDS="$rounds" "$root/tools/bench-kinds.sh" | sed -n '/^== picture kinds/,$p'
