@@ -70,9 +70,11 @@ class PictureServer:
     def __init__(self, photo):
         with open(photo, "rb") as f:
             self.photo = f.read()
+        self.served = {}         # path: the bytes and the type answered there (serve)
         self.requests = []
         self.credentials = []    # the Authorization headers that came
         self.encodings = {}      # path: the Accept-Encoding headers that came, in their order
+        self.accepts = {}        # path: the Accept headers that came, in their order
         self.bomb = None         # made when first asked for
         self.hops = set()        # the hops of /loop.jpg asked for
         self.lock = threading.Lock()
@@ -86,8 +88,9 @@ class PictureServer:
 
             def do_GET(self):
                 path = self.path.split("?", 1)[0]
-                server.note(path, self.headers.get("Authorization"), self.headers.get("Accept-Encoding"))
+                server.note(path, self.headers)
                 name = "hop" if re.fullmatch(r"/hop/\d+/photo\.jpg", path) else server.ROUTES.get(path)
+                name = name or ("served" if path in server.served else None)
                 if name is None:
                     self.answer(404, b"no such route", "text/plain")
                     return
@@ -117,16 +120,26 @@ class PictureServer:
         self.httpd.shutdown()
         self.httpd.server_close()
 
-    def note(self, path, credentials, encoding):
+    def serve(self, path, body, kind):
+        """Answers the path with the bytes, said to be of the type, from now on."""
+        with self.lock:
+            self.served[path] = (body, kind)
+
+    def note(self, path, headers):
         with self.lock:
             self.requests.append(path)
-            self.encodings.setdefault(path, []).append(encoding)
-            if credentials:
-                self.credentials.append(credentials)
+            self.encodings.setdefault(path, []).append(headers.get("Accept-Encoding"))
+            self.accepts.setdefault(path, []).append(headers.get("Accept"))
+            if headers.get("Authorization"):
+                self.credentials.append(headers.get("Authorization"))
 
     def asked_encodings(self, path):
         with self.lock:
             return list(self.encodings.get(path, []))
+
+    def asked_accepts(self, path):
+        with self.lock:
+            return list(self.accepts.get(path, []))
 
     def requested(self, path):
         with self.lock:
@@ -143,6 +156,11 @@ class PictureServer:
     # --- routes ---
     def route_photo(self, h):
         h.answer(200, self.photo)
+
+    def route_served(self, h):
+        with self.lock:
+            body, kind = self.served[h.path.split("?", 1)[0]]
+        h.answer(200, body, kind)
 
     def route_untyped(self, h):
         """The photo at an address with no extension, said to be of no particular type."""

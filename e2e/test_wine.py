@@ -7,9 +7,12 @@ import subprocess
 import tempfile
 import time
 import unittest
+import zlib
 
-from harness import DesktopTestCase, LAST_FILE, make_picture, wait_until
+from harness import Desktop, DesktopTestCase, LAST_FILE, make_picture, wait_until
 from test_from_browser import PHOTO, PictureServer, assert_shows_photo, ink, picture_rgb
+from test_kinds import (Picture, assert_asked_for_kinds_shown, assert_shows, assert_shows_kind, copy_data, kind,
+                        make_pictures)
 from test_practice import HEIGHT, WIDTH, assert_session_runs_and_reviews, choose_30_seconds, solid_pictures
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -38,6 +41,67 @@ def noise_jpeg(path, width, height, colour):
 def windows_path(path):
     """Wine shows the Linux file system as drive Z:."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+# Bands of a picture, 100 pixels each, in colours far enough apart to tell after JPEG.
+BAND = 100
+BAND_COLOURS = [(r, g, b) for r in (0, 128, 255) for g in (0, 128, 255) for b in (0, 128, 255)][1:]
+PICTURE_GREY = (96, 96, 96)  # a picture box's background
+
+
+def banded_jpeg(path, width, height, across):
+    """Bands BAND pixels wide, side by side across the picture or one under the other."""
+    count = -(-(width if across else height) // BAND)
+    tiles = [f"xc:rgb{BAND_COLOURS[i % len(BAND_COLOURS)]}".replace(" ", "") for i in range(count)]
+    size = f"{BAND}x{height}" if across else f"{width}x{BAND}"
+    subprocess.run(["convert", "-size", size, *tiles, "+append" if across else "-append",
+                    "-crop", f"{width}x{height}+0+0", "-quality", "95", path], check=True)
+    return path
+
+
+def band_shown(shot, x, y, band):
+    """The screen pixel at x, y is the band's colour, within what JPEG changes."""
+    return all(abs(a - b) <= 48 for a, b in zip(Desktop.pixel(shot, x, y), BAND_COLOURS[band % len(BAND_COLOURS)]))
+
+
+def bands_shown(shot, points, along):
+    """At each screen point, the band the picture shows there: along(x, y) is the picture's
+    coordinate across the bands, or None where it lies too near a band's edge to tell."""
+    for x, y in points:
+        at = along(x, y)
+        if at is not None and not band_shown(shot, x, y, int(at // BAND)):
+            return False
+    return True
+
+
+def clear_of_edges(at, margin):
+    """The coordinate where it lies at least margin from a band's edge, else None."""
+    return at if margin <= at % BAND <= BAND - margin else None
+
+
+def rgba_png(path, width, height, pixel):
+    """A PNG with the colours pixel(x, y) gives, as RGBA: a fully transparent pixel keeps its colour."""
+    rows = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+    chunk = lambda kind, data: (len(data).to_bytes(4, "big") + kind + data +
+                                zlib.crc32(kind + data).to_bytes(4, "big"))
+    header = width.to_bytes(4, "big") + height.to_bytes(4, "big") + bytes([8, 6, 0, 0, 0])
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) +
+                chunk(b"IEND", b""))
+    return path
+
+
+def over_grey(colour, alpha):
+    """A colour with its alpha (0 to 1) over the picture box's grey."""
+    return tuple(alpha * c + (1 - alpha) * g for c, g in zip(colour, PICTURE_GREY))
+
+
+def off_the_mix(pixel, a, b):
+    """How far a pixel lies from every mix of colours a and b."""
+    ab = [q - p for p, q in zip(a, b)]
+    length = sum(d * d for d in ab)
+    t = max(0.0, min(1.0, sum((c - p) * d for c, p, d in zip(pixel, a, ab)) / length)) if length else 0.0
+    return max(abs(c - (p + t * d)) for c, p, d in zip(pixel, a, ab))
 
 
 class WineProgram:
@@ -131,6 +195,34 @@ class WinePrefixCase(DesktopTestCase):
                          f'"Vellora －  {size_title}{width}  ×{height}"')
         return program, window
 
+    def end_programs(self):
+        """Ends the programs this test started, and waits until their windows are gone."""
+        for program in self.programs:
+            program.close()
+        self.programs.clear()
+        wait_until(lambda: not self.desktop.find(r"^Vellora"), timeout=60, what="the program's windows gone")
+
+    def picture_window(self, path):
+        """The picture window showing the picture, where it first stands (the window manager may
+        have moved it: a window taller than the screen to the screen's top)."""
+        self.programs.append(WineProgram(self, path))
+        window = wait_until(lambda: self.desktop.find(r"^Vellora －"), timeout=120,
+                            what="the picture window under Wine")[-1]
+        self.desktop.caught_up(self.programs[-1].process.pid)
+        return window, self.desktop.geometry(window)[:2]
+
+    def drag(self, start, by):
+        """A left drag on the picture from start, by (dx, dy): it moves the window as much."""
+        self.desktop.xdotool("mousemove", *start)
+        self.desktop.xdotool("mousedown", 1)
+        for step in range(1, 11):
+            self.desktop.xdotool("mousemove", start[0] + by[0] * step // 10, start[1] + by[1] * step // 10)
+            time.sleep(0.05)
+        self.desktop.xdotool("mouseup", 1)
+
+    def wait_for_bands(self, points, along, what):
+        wait_until(lambda: bands_shown(self.desktop.pixels("wine-bands"), points, along), timeout=60, what=what)
+
     def focus(self, window=None):
         """A click on the picture: once the window manager has made it the active window, the
         keys typed next go to it."""
@@ -217,6 +309,58 @@ class WindowsBuild(WinePrefixCase):
         time.sleep(2.0)  # its neighbour read ahead, or still being read: the step takes either
         self.desktop.key("Right")
         wait_until(lambda: self.shows_sharp("blue"), timeout=120, what="the next photo drawn sharp")
+
+    def test_a_picture_larger_than_the_screen_keeps_its_scale_through_a_pan_and_a_wheel_step(self):
+        path = banded_jpeg(os.path.join(self.pictures, "wine-large.jpg"), 1600, 1200, across=True)
+        _, (left, top) = self.picture_window(path)
+        width, height = self.screen
+        points = [(x, y) for x in range(5, width, 37) for y in (10, height // 2, height - 10)]
+        # Dragged up and left, the window covers the whole screen; a wheel step then makes it 80
+        # pixels wider, the picture with it.
+        self.drag((600, 400), (-300, -200))
+        left, top = left - 300, top - 200
+        for shown_width in (1600, 1680):
+            with self.subTest(shown_width=shown_width):
+                if shown_width != 1600:
+                    self.desktop.xdotool("click", 5)
+                scale = shown_width / 1600
+                self.wait_for_bands(points, lambda x, y: clear_of_edges((x - left) / scale, 8),
+                                    f"the picture's bands at {shown_width} pixels wide")
+
+    def test_transparent_pixels_stretched_blend_over_the_box_as_on_x11(self):
+        """A step of the wheel stretches the picture: its edges between transparent and coloured
+        pixels blend the colour over the box's grey, untinted by the transparent pixels' own
+        colour (white in the PNG, black as the GIF decodes), as browsers and the X11 face show."""
+        red = (255, 0, 0)
+        png = rgba_png(os.path.join(self.pictures, "wine-edges.png"), 400, 300,
+                       lambda x, y: (255, 255, 255, 0) if x < 200 else (255, 0, 0, 255 if y < 150 else 128))
+        frame = rgba_png(os.path.join(self.pictures, "wine-edges-frame.png"), 400, 300,
+                         lambda x, y: (0, 0, 0, 0) if x < 200 else (255, 0, 0, 255))
+        gif = os.path.join(self.pictures, "wine-edges.gif")
+        subprocess.run(["convert", "-delay", "30", "-dispose", "background", frame, frame, "-loop", "0", gif], check=True)
+        for name, path, halves in (("PNG", png, (1.0, 128 / 255)), ("animated GIF", gif, (1.0, 1.0))):
+            with self.subTest(picture=name):
+                program, window = self.start(400, 300, path=path)
+                try:
+                    self.focus(window)
+                    self.desktop.xdotool("click", 5)
+                    self.assertGeometry(window, (50, 50, 480, 360), timeout=30)
+                    for row, alpha in zip((50 + 90, 50 + 270), halves):
+                        self.wait_for_edge_blended(row, over_grey(red, alpha), name)
+                finally:
+                    program.close()
+                    wait_until(lambda: not self.desktop.find(r"^Vellora －"), timeout=60, what="the picture closed")
+
+    def wait_for_edge_blended(self, row, far, name):
+        """On the screen row, the stretched picture's left half (x < 240) is the box's grey, its
+        right half the colour far, and every pixel of the edge between them a mix of the two."""
+        def blended():
+            shot = self.desktop.pixels("wine-edges")
+            edge = [Desktop.pixel(shot, x, row) for x in range(50 + 240 - 10, 50 + 240 + 10)]
+            return (all(off_the_mix(p, PICTURE_GREY, far) <= 8 for p in edge) and
+                    off_the_mix(Desktop.pixel(shot, 50 + 100, row), PICTURE_GREY, PICTURE_GREY) <= 2 and
+                    off_the_mix(Desktop.pixel(shot, 50 + 380, row), far, far) <= 2)
+        wait_until(blended, timeout=60, what=f"the {name}'s edge at row {row} blended over the grey")
 
     def test_behaviour_tests_pass_under_wine(self):
         run = subprocess.run(["wine", os.path.join(WIN_BUILD, "vellora_tests.exe")],
@@ -364,6 +508,53 @@ class WindowsBuild(WinePrefixCase):
         self.desktop.key("ctrl+v")
         self.assertGeometry(window, (50, 50, 240, 180), timeout=60)
 
+    def test_each_kind_given_on_the_command_line_shows_the_pixels_it_shows_on_x11(self):
+        before = self.picture("wine-kinds-before.png", 400, 300, draw="xc:white")
+        for picture in make_pictures(tempfile.mkdtemp(prefix="kinds-", dir=self.pictures)).values():
+            with self.subTest(kind=picture.kind.name):
+                self.end_programs()
+                _, window = self.start(*picture.size, path=before, args=[windows_path(picture.path)])
+                assert_shows_kind(self, window, picture, "wine-kinds-command-line")
+
+    def test_a_png_and_a_webp_dropped_or_pasted_from_x_programs_show(self):
+        folder = tempfile.mkdtemp(prefix="kinds-", dir=self.pictures)
+        for name in ("PNG with partial alpha", "WebP lossy with alpha"):
+            picture = Picture(os.path.join(folder, "given" + kind(name).ending), kind(name))
+            with self.subTest(kind=name, by="a drop"):
+                self.end_programs()
+                _, window = self.start()
+                self.drag_files([picture.path], to=(160, 150), settle=0.5)
+                assert_shows(self, window, picture, "wine-kinds-dropped")
+            with self.subTest(kind=name, by="a paste"):
+                self.end_programs()
+                _, window = self.start()
+                copy_data(self.desktop, picture.kind.mime, picture.path)
+                self.focus(window)
+                self.desktop.key("ctrl+v")
+                assert_shows(self, window, picture, "wine-kinds-pasted")
+
+    def test_a_webp_fetched_through_winhttp_is_asked_for_kept_and_shown(self):
+        picture = Picture(os.path.join(self.pictures, "wine-served.webp"), kind("WebP lossless with alpha"))
+        server = PictureServer(picture.path)
+        self.addCleanup(server.stop)
+        server.serve("/kinds/picture.webp", picture.read(), "image/webp")
+        pasted = os.path.join(self.prefix, "drive_c", "users", "*", "AppData", "Local", "Vellora", "pasted",
+                              "pasted-*")
+        earlier = set(glob.glob(pasted))
+        _, window = self.start()
+        owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING"],
+                                 stdin=subprocess.PIPE, env=self.desktop.env)
+        owner.communicate(server.url("/kinds/picture.webp").encode(), timeout=10)
+        self.focus(window)
+        self.desktop.key("ctrl+v")
+        assert_shows(self, window, picture, "wine-kinds-fetched")
+        assert_asked_for_kinds_shown(self, server, "/kinds/picture.webp")
+        kept = sorted(set(glob.glob(pasted)) - earlier)
+        self.assertEqual(len(kept), 1, kept)
+        self.assertTrue(kept[0].endswith("-picture.webp"), kept)
+        with open(kept[0], "rb") as f:
+            self.assertTrue(f.read() == picture.read(), "the kept picture differs from the one served")
+
     def test_an_image_address_pasted_as_text_is_fetched_through_winhttp(self):
         photo = make_picture(os.path.join(self.pictures, "wine-served.jpg"), *PHOTO, draw="plasma:fractal")
         server = PictureServer(photo)
@@ -459,6 +650,29 @@ class WindowsBuild(WinePrefixCase):
         self.assertEqual(program.process.wait(timeout=60), 0)
         with open(os.path.join(program.folder, LAST_FILE), "rb") as f:
             self.assertEqual(f.read().decode("utf-8"), windows_path(second))
+
+
+class WindowsBuildOnAScreenOddlyHigh(WinePrefixCase):
+    """A screen whose height is no multiple of 32: Wine keeps a window's pixels in whole blocks of
+    32 rows, so the rows of a block that reach past the screen's bottom are kept, unseen, until a
+    move brings them on the screen."""
+
+    screen = (1280, 1000)
+
+    def test_a_picture_taller_than_the_screen_shows_its_own_rows_down_to_the_screen_s_last(self):
+        path = banded_jpeg(os.path.join(self.pictures, "wine-tall.jpg"), 600, 2000, across=False)
+        _, (left, top) = self.picture_window(path)
+        height = self.screen[1]
+        bottom = [(left + x, y) for x in (20, 300, 580) for y in range(height - 60, height)]
+        # Dragged up a little, then far: the rows that come on the screen are drawn.
+        moved = 0
+        for by in (0, -20, -580):
+            moved += by
+            with self.subTest(moved_up_by=-moved):
+                if by:
+                    self.drag((left + 300, 600), (0, by))
+                self.wait_for_bands(bottom, lambda x, y: clear_of_edges(y - top - moved, 6),
+                                    "the picture's own rows on the screen's last rows")
 
 
 class WindowsBuildAtDoubleDpi(WinePrefixCase):

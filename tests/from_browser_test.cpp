@@ -238,7 +238,7 @@ TEST(FromBrowser, TheLaterOfTwoDropsWinsAndAnyPictureShownEndsAFetch) {
     EXPECT_EQ(t.p.s.current_path, b);
     EXPECT_EQ(t.aids().countdown, -1);
     t.paste({.plain = "http://h/fourth.jpg"});
-    t.p.surface.set_clipboard({.png = read_file(make_png(t.served.file("copied.png"), 30, 20))});
+    t.p.surface.set_clipboard({.picture = read_file(make_png(t.served.file("copied.png"), 30, 20))});
     t.p.surface.press_key(PictureWindow, kKeyV, kCtrl);
     EXPECT_FALSE(t.p.surface.download_running(3));
     EXPECT_EQ(box_of(t.p), (Box{0, 0, 30, 20}));
@@ -260,12 +260,12 @@ TEST(FromBrowser, FilesAndPictureDataWinOverAnAddress) {
     const OfferedText offered{.uri_list = "http://h/cat.jpg"};
     t.p.rt.user_drop(PictureWindow, {.files = {b}, .text = offered});
     EXPECT_EQ(t.p.s.current_path, b);
-    t.p.surface.set_clipboard({.png = read_file(make_png(t.served.file("copied.png"), 30, 20)), .text = offered});
+    t.p.surface.set_clipboard({.picture = read_file(make_png(t.served.file("copied.png"), 30, 20)), .text = offered});
     t.p.surface.press_key(PictureWindow, kKeyV, kCtrl);
     EXPECT_EQ(box_of(t.p), (Box{0, 0, 30, 20}));
     // Picture data dropped, on the red dot of a hidden picture too, is kept and shown as a paste is.
     t.p.surface.press_key(PictureWindow, kKeyH, kCtrl);
-    t.p.rt.user_drop(MarkerWindow, {.png = read_file(make_png(t.served.file("dropped.png"), 50, 40)), .text = offered});
+    t.p.rt.user_drop(MarkerWindow, {.picture = read_file(make_png(t.served.file("dropped.png"), 50, 40)), .text = offered});
     EXPECT_TRUE(t.p.window().visible());
     EXPECT_EQ(box_of(t.p), (Box{0, 0, 50, 40}));
     EXPECT_EQ(t.kept().size(), 2u);

@@ -2,6 +2,8 @@
 // the red dot, and pasted from the clipboard.
 #include <filesystem>
 
+#include <webp/encode.h>
+
 #include "app/command_line.h"
 #include "input/key_codes.h"
 #include "platform/events.h"
@@ -166,7 +168,7 @@ TEST(Paste, PictureDataIsKeptAsAPngAndShown) {
     Pasting t;
     TempDir source;
     const std::string png = read_file(make_png(source.file("copied.png"), 60, 40));
-    t.p.surface.set_clipboard({.png = png});
+    t.p.surface.set_clipboard({.picture = png});
     t.p.surface.press_key(PictureWindow, kKeyV);  // V alone is no paste
     EXPECT_EQ(t.p.s.current_path, t.g.a);
     t.p.surface.press_key(PictureWindow, kKeyV, kCtrl);
@@ -179,13 +181,30 @@ TEST(Paste, PictureDataIsKeptAsAPngAndShown) {
     EXPECT_EQ(read_file(t.p.last_file()), t.p.s.current_path);
 }
 
+// Picture data of a kind the pipeline decodes is kept byte for byte under its own extension.
+TEST(Paste, PictureDataOfAnotherKindIsKeptAsItCameAndShown) {
+    Pasting t;
+    std::vector<uint8_t> bgra(static_cast<size_t>(30 * 20 * 4), 0x80);
+    uint8_t* encoded = nullptr;
+    const size_t size = WebPEncodeLosslessBGRA(bgra.data(), 30, 20, 30 * 4, &encoded);
+    ASSERT_GT(size, 0u);
+    const std::string webp(reinterpret_cast<const char*>(encoded), size);
+    WebPFree(encoded);
+    t.p.surface.set_clipboard({.picture = webp});
+    t.p.surface.press_key(PictureWindow, kKeyV, kCtrl);
+    ASSERT_EQ(t.p.s.current_path.rfind(t.pasted("pasted-"), 0), 0u) << t.p.s.current_path;
+    EXPECT_EQ(t.p.s.current_path.substr(t.p.s.current_path.size() - 5), ".webp");
+    EXPECT_EQ(read_file(t.p.s.current_path), webp);
+    EXPECT_EQ(box_of(t.p), (Box{0, 0, 30, 20}));
+}
+
 TEST(Paste, OnlyTheNewestPastedPicturesAreKept) {
     Pasting t;
     fs::create_directories(t.pasted_folder());
     for (int i = 0; i < 60; ++i) make_junk(t.pasted("pasted-20000101-000000-" + std::to_string(100 + i) + ".png"), 600);
     make_junk(t.pasted("keep-me.txt"), 10);
     TempDir source;
-    t.p.surface.set_clipboard({.png = read_file(make_png(source.file("copied.png"), 30, 20))});
+    t.p.surface.set_clipboard({.picture = read_file(make_png(source.file("copied.png"), 30, 20))});
     t.p.surface.press_key(PictureWindow, kKeyV, kCtrl);
     size_t pasted = 0;
     for (const auto& entry : fs::directory_iterator(t.pasted_folder()))
@@ -222,7 +241,7 @@ TEST(Paste, ThePruningTakesOnlyRegularFilesNamedAsTheCacheNamesThem) {
         if (c.kind == Kind::Folder) fs::create_directory(as_path(t.pasted(c.name)));
     }
     TempDir source;
-    t.p.surface.set_clipboard({.png = read_file(make_png(source.file("copied.png"), 30, 20))});
+    t.p.surface.set_clipboard({.picture = read_file(make_png(source.file("copied.png"), 30, 20))});
     std::vector<std::string> pasted;
     for (size_t i = 0; i < kPastedKept + 1; ++i) {
         t.p.surface.press_key(PictureWindow, kKeyV, kCtrl);

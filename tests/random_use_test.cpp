@@ -95,7 +95,7 @@ public:
                 const bool pixels = between(0, 1) == 0;
                 const std::string& file = folder_.pictures[static_cast<size_t>(between(0, 3))];
                 log("paste " + (pixels ? folder_.png + " as pixels" : file));
-                p_->surface.set_clipboard(pixels ? Transfer{.png = read_file(folder_.png)} : Transfer{.files = {file}});
+                p_->surface.set_clipboard(pixels ? Transfer{.picture = read_file(folder_.png)} : Transfer{.files = {file}});
                 p_->surface.key_down(PictureWindow, kKeyV, kCtrl);
                 held_in_place_ = false;
                 break;

@@ -36,9 +36,11 @@ inline constexpr uint64_t kOfferedTextBytes = uint64_t{256} << 20;
 // What a copy or a drop hands the program, as far as pictures go.
 struct Transfer {
     std::vector<std::string> files = {};  // files, in their order
-    std::string png = {};                 // picture data, encoded as PNG; empty when none
+    // Picture data: the bytes as they came where they are of a kind the pipeline decodes, else
+    // encoded as PNG; empty when none.
+    std::string picture = {};
     OfferedText text = {};
-    bool empty() const { return files.empty() && png.empty() && text == OfferedText{}; }
+    bool empty() const { return files.empty() && picture.empty() && text == OfferedText{}; }
 };
 
 enum class WindowId { Marker, Picture, Help, Effects, Review, Loupe, Note };

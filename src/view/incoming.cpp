@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "ui/names.h"
 #include "view/loading.h"
+#include "web/addresses.h"
 #include "web/from_browser.h"
 
 namespace vellora {
@@ -123,11 +124,11 @@ void take_transfer(AppState& s, WindowId on, const Transfer& transfer) {
             open_dropped_on_picture(s, transfer.files);
         return;
     }
-    if (transfer.png.empty()) {
+    if (transfer.picture.empty()) {
         fetch_offered_picture(s, transfer.text);
         return;
     }
-    const std::string path = keep_in_paste_cache(s, transfer.png, ".png");
+    const std::string path = keep_in_paste_cache(s, transfer.picture, "." + std::string(picture_extension(transfer.picture)));
     if (path.empty()) return;
     const bool shown = on == MarkerWindow ? open_dropped_on_marker(s, {path}) : show_chosen_picture(s, path);
     if (shown) keep_newest_pasted(s);

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QUrl>
 
 #include <array>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "pipeline/decoders.h"
 #include "platform/qt/x11_selection.h"
 #include "platform/text.h"
 
@@ -40,15 +40,15 @@ public:
     virtual ~TextSource() = default;
     virtual std::optional<std::string> read(std::string_view type) = 0;
     virtual bool too_long() const = 0;
-    // Picture data offered, as PNG bytes; empty where none is.
-    virtual std::string png() = 0;
+    // Picture data offered, as Transfer::picture holds it; empty where none is.
+    virtual std::string picture() = 0;
 };
 
 // Through Qt, which converts text/plain and text/html to UTF-8 itself.
 class MimeTexts final : public TextSource {
 public:
     explicit MimeTexts(const QMimeData* data) : data_(data) {}
-    std::string png() override {
+    std::string picture() override {
         return data_ && data_->hasImage() ? png_bytes(qvariant_cast<QImage>(data_->imageData())) : std::string();
     }
     std::optional<std::string> read(std::string_view type) override {
@@ -105,15 +105,17 @@ public:
         return QString::fromLatin1(latin1->data(), static_cast<qsizetype>(latin1->size())).toUtf8().toStdString();
     }
     bool too_long() const override { return reader_.too_long(); }
-    // Read by the reader, not by Qt, whose read would hold the user interface. PNG bytes are
-    // taken as they came, their header looked at; a picture of another type is decoded and
-    // encoded anew, as the first of those offered that Qt decodes.
-    std::string png() override {
+    // Read by the reader, not by Qt, whose read would hold the user interface. Bytes of a kind
+    // the pipeline decodes (PNG, WebP, TIFF, GIF, JPEG, BMP) are taken as they came, their header
+    // read; a picture of another type is decoded and encoded anew, as the first of those offered
+    // that Qt decodes.
+    std::string picture() override {
         for (const std::string& type : reader_.image_targets()) {
             std::optional<std::string> bytes = reader_.read(type);
             if (!bytes) continue;
-            if (type == "image/png") {
-                if (is_png(*bytes)) return std::move(*bytes);
+            if (const PictureDecoder* decoder = decoder_for(std::string_view(*bytes).substr(0, kKindBytes))) {
+                PictureSource source(*bytes);
+                if (decoder->measure(source)) return std::move(*bytes);
                 continue;
             }
             const QByteArrayView encoded(bytes->data(), static_cast<qsizetype>(bytes->size()));
@@ -124,13 +126,6 @@ public:
     }
 
 private:
-    // A PNG whose header Qt reads, with a size.
-    static bool is_png(const std::string& bytes) {
-        QByteArray held = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        QBuffer buffer(&held);
-        QImageReader header(&buffer, "png");
-        return header.canRead() && header.size().isValid();
-    }
 
     x11::SelectionReader reader_{"CLIPBOARD", kOfferedTextBytes};
 };
@@ -157,8 +152,8 @@ Transfer transfer_of(TextSource& texts) {
     std::optional<std::string> uri_list = texts.read(kTextTypes[0]);
     if (uri_list) transfer.files = local_files(*uri_list);
     if (!transfer.files.empty()) return transfer;
-    transfer.png = texts.png();
-    if (!transfer.png.empty()) return transfer;
+    transfer.picture = texts.picture();
+    if (!transfer.picture.empty()) return transfer;
     OfferedText& offered = transfer.text;
     offered.uri_list = std::move(uri_list).value_or("");
     offered.moz_url = texts.read(kTextTypes[1]).value_or("");

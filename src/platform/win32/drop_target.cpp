@@ -1,5 +1,7 @@
 #include "platform/win32/drop_target.h"
 
+#include <algorithm>
+#include <array>
 
 #include "platform/win32/utf.h"
 
@@ -28,6 +30,9 @@ struct TextFormats {
     CLIPFORMAT url = registered(L"UniformResourceLocatorW");
     CLIPFORMAT html = registered(L"HTML Format");
     CLIPFORMAT png = registered(L"PNG");
+    // What X programs offer under Wine, by their MIME types, for the kinds the pipeline decodes.
+    std::array<CLIPFORMAT, 5> pictures{registered(L"image/webp"), registered(L"image/tiff"), registered(L"image/gif"),
+                                       registered(L"image/jpeg"), registered(L"image/bmp")};
 };
 const TextFormats& text_formats() {
     static const TextFormats formats;
@@ -105,7 +110,8 @@ private:
 
 bool takes(IDataObject* data) {
     const TextFormats& f = text_formats();
-    return holds(data, CF_HDROP) || holds(data, f.png) || holds(data, CF_DIB) || holds(data, f.uri_list) ||
+    const bool picture = std::any_of(f.pictures.begin(), f.pictures.end(), [&](CLIPFORMAT kind) { return holds(data, kind); });
+    return holds(data, CF_HDROP) || holds(data, f.png) || picture || holds(data, CF_DIB) || holds(data, f.uri_list) ||
            holds(data, f.moz_url) || holds(data, f.url) || holds(data, f.html) || holds(data, CF_UNICODETEXT);
 }
 }  // namespace
@@ -147,11 +153,13 @@ Transfer transfer_of(IDataObject& data, const PngFromDib& png_from_dib) {
     }
     if (!transfer.files.empty()) return transfer;
     const TextFormats& f = text_formats();
-    transfer.png = bytes_of(&data, f.png);
-    if (transfer.png.empty())
+    transfer.picture = bytes_of(&data, f.png);
+    for (const CLIPFORMAT kind : f.pictures)
+        if (transfer.picture.empty()) transfer.picture = bytes_of(&data, kind);
+    if (transfer.picture.empty())
         if (const std::string dib = bytes_of(&data, CF_DIB); dib.size() > sizeof(BITMAPINFOHEADER))
-            transfer.png = png_from_dib(dib);
-    if (!transfer.png.empty()) return transfer;
+            transfer.picture = png_from_dib(dib);
+    if (!transfer.picture.empty()) return transfer;
     OfferedTexts texts(data);
     transfer.text.uri_list = texts.read(f.uri_list);
     transfer.text.moz_url = texts.read(f.moz_url);
