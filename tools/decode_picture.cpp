@@ -17,10 +17,16 @@ using vellora::Image;
 
 std::optional<Image> decoded(const std::string& path) {
     const vellora::Picture picture = vellora::open_picture_file(path);
-    const vellora::Picture::OpenedFile* opened = picture.opened_file();
-    if (!opened) return std::nullopt;  // unreadable, or a kind the pipeline leaves to the face
-    vellora::PictureSource source(*opened->file, opened->stamp.size);
-    return opened->decoder->decode_part(source, 1, {}, nullptr);
+    if (const vellora::Picture::OpenedFile* opened = picture.opened_file()) {
+        vellora::PictureSource source(*opened->file, opened->stamp.size);
+        return opened->decoder->decode_part(source, 1, {}, nullptr);
+    }
+    // Held whole (WebP, BMP), or a kind the pipeline leaves to the face.
+    const std::string_view bytes = picture.encoded();
+    const vellora::PictureDecoder* decoder = vellora::decoder_for(bytes.substr(0, vellora::kKindBytes));
+    if (!decoder) return std::nullopt;
+    vellora::PictureSource source(bytes);
+    return decoder->decode_part(source, 1, {}, nullptr);
 }
 
 bool write_pam(const Image& image, std::FILE* out) {
