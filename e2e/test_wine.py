@@ -203,8 +203,8 @@ class WinePrefixCase(DesktopTestCase):
         wait_until(lambda: not self.desktop.find(r"^Vellora"), timeout=60, what="the program's windows gone")
 
     def picture_window(self, path):
-        """The picture window showing the picture, where it first stands (the window manager may
-        have moved it: a window taller than the screen to the screen's top)."""
+        """The picture window showing the picture, and where it first stands (where the window
+        manager put it, which may be elsewhere than the program asked)."""
         self.programs.append(WineProgram(self, path))
         window = wait_until(lambda: self.desktop.find(r"^Vellora －"), timeout=120,
                             what="the picture window under Wine")[-1]
@@ -337,7 +337,8 @@ class WindowsBuild(WinePrefixCase):
         frame = rgba_png(os.path.join(self.pictures, "wine-edges-frame.png"), 400, 300,
                          lambda x, y: (0, 0, 0, 0) if x < 200 else (255, 0, 0, 255))
         gif = os.path.join(self.pictures, "wine-edges.gif")
-        subprocess.run(["convert", "-delay", "30", "-dispose", "background", frame, frame, "-loop", "0", gif], check=True)
+        subprocess.run(["convert", "-delay", "30", "-dispose", "background", frame, frame, "-loop", "0", gif],
+                       check=True)
         for name, path, halves in (("PNG", png, (1.0, 128 / 255)), ("animated GIF", gif, (1.0, 1.0))):
             with self.subTest(picture=name):
                 program, window = self.start(400, 300, path=path)

@@ -128,7 +128,9 @@ void take_transfer(AppState& s, WindowId on, const Transfer& transfer) {
         fetch_offered_picture(s, transfer.text);
         return;
     }
-    const std::string path = keep_in_paste_cache(s, transfer.picture, "." + std::string(picture_extension(transfer.picture)));
+    std::string ending(".");
+    ending += picture_extension(transfer.picture);
+    const std::string path = keep_in_paste_cache(s, transfer.picture, ending);
     if (path.empty()) return;
     const bool shown = on == MarkerWindow ? open_dropped_on_marker(s, {path}) : show_chosen_picture(s, path);
     if (shown) keep_newest_pasted(s);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include "pipeline/background.h"
 #include "pipeline/picture_aids.h"
@@ -38,6 +39,9 @@ constexpr UINT kSessionEnds = WM_APP + 1;
 constexpr UINT kPictureDecoded = WM_APP + 2;
 constexpr UINT kDownloadNews = WM_APP + 3;
 constexpr UINT kBackgroundDone = WM_APP + 4;
+// The window is placed where the model has it once the system's news of its place is told: Wine
+// does not pass on to the X server a move asked for while it tells of one.
+constexpr UINT kPlaceAgain = WM_APP + 5;
 // How long the console's handler gives the user-interface thread to end the process.
 constexpr DWORD kSessionEndWaitMs = 5000;
 
@@ -58,6 +62,12 @@ UINT dpi_of(HWND hwnd) {
 }
 
 Bounds bounds_of(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+
+Bounds common_part(const Bounds& a, const Bounds& b) {
+    const int left = std::max(a.left, b.left), top = std::max(a.top, b.top);
+    return {left, top, std::max(std::min(right_of(a), right_of(b)) - left, 0),
+            std::max(std::min(bottom_of(a), bottom_of(b)) - top, 0)};
+}
 
 BOOL CALLBACK monitor_found(HMONITOR monitor, HDC, LPRECT, LPARAM found) {
     MONITORINFO info{};
@@ -99,19 +109,31 @@ BITMAPINFO top_down_info(int width, int height) {
     return info;
 }
 
-// The pixels over what lies beneath them, as browsers show them: GDI's copies take no alpha, so
-// a picture that is not opaque goes through AlphaBlend, which wants its colours premultiplied.
+// A pixel's colours weighed by its alpha, as AlphaBlend takes them.
+uint32_t premultiplied(uint32_t p) {
+    const uint32_t a = p >> 24;
+    const auto times_alpha = [a](uint32_t c) { return (c * a + 127) / 255; };
+    return a << 24 | times_alpha(p >> 16 & 0xFFu) << 16 | times_alpha(p >> 8 & 0xFFu) << 8 | times_alpha(p & 0xFFu);
+}
+
+// The part of image that part bounds, premultiplied. Stretched so, the colours mix by how much of
+// each shows: a transparent pixel's own colour never tints its neighbours.
+Image premultiplied(const Image& image, const Bounds& part) {
+    Image out(part.width, part.height);
+    for (int y = 0; y < part.height; ++y)
+        std::transform(image.row(part.top + y) + part.left, image.row(part.top + y) + right_of(part), out.row(y),
+                       [](uint32_t p) { return premultiplied(p); });
+    return out;
+}
+
+// Premultiplied pixels over what lies beneath them, as browsers show a picture that is not
+// opaque: GDI's copies take no alpha, AlphaBlend does.
 void blend_pixels(HDC dc, int left, int top, const Image& block) {
     BITMAPINFO info = top_down_info(block.width, block.height);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap || !bits) return;
-    auto* out = static_cast<uint32_t*>(bits);
-    for (size_t i = 0; i < block.pixels.size(); ++i) {
-        const uint32_t p = block.pixels[i], a = p >> 24;
-        const auto times_alpha = [a](uint32_t c) { return (c * a + 127) / 255; };
-        out[i] = a << 24 | times_alpha(p >> 16 & 0xFFu) << 16 | times_alpha(p >> 8 & 0xFFu) << 8 | times_alpha(p & 0xFFu);
-    }
+    std::copy(block.pixels.begin(), block.pixels.end(), static_cast<uint32_t*>(bits));
     HDC source = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(source, bitmap);
     const BLENDFUNCTION over{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -121,6 +143,61 @@ void blend_pixels(HDC dc, int left, int top, const Image& block) {
     DeleteObject(bitmap);
 }
 
+// Rows a band of a stretch holds at least: fewer are not worth a thread.
+constexpr int kRowsPerBand = 128;
+constexpr unsigned kMostBands = 4;
+
+// The source pixels from (left, top), width × height of them (fractions allowed), stretched to
+// w × h in bands of rows, stretched on the machine's processors at once: stretching is most of a
+// frame's time where the system would stretch in software (Wine). take(band, its first row) is
+// called for each band on this thread.
+template <typename Take>
+void stretch_in_bands(const Image& image, double left, double top, double width, double height, int w, int h,
+                      Take&& take) {
+    const int bands = static_cast<int>(std::clamp(std::min(std::thread::hardware_concurrency(), kMostBands), 1u,
+                                                  static_cast<unsigned>(std::max(h / kRowsPerBand, 1))));
+    struct Band {
+        const Image* image;
+        double left, top, width, height;
+        int w, first, rows;
+        Image out;
+    };
+    std::vector<Band> found;
+    for (int k = 0; k < bands; ++k) {
+        const int first = h * k / bands, rows = h * (k + 1) / bands - first;
+        found.push_back({&image, left, top + first * height / h, width, rows * height / h, w, first, rows, {}});
+    }
+    const auto stretch = [](void* band) -> DWORD {
+        Band& b = *static_cast<Band*>(band);
+        b.out = stretched(*b.image, b.left, b.top, b.width, b.height, b.w, b.rows);
+        return 0;
+    };
+    std::vector<HANDLE> helpers;
+    for (size_t k = 1; k < found.size(); ++k)
+        if (HANDLE helper = CreateThread(nullptr, 0, stretch, &found[k], 0, nullptr))
+            helpers.push_back(helper);
+        else
+            stretch(&found[k]);
+    stretch(&found[0]);
+    WaitForMultipleObjects(static_cast<DWORD>(helpers.size()), helpers.data(), TRUE, INFINITE);
+    for (HANDLE helper : helpers) CloseHandle(helper);
+    for (const Band& b : found) take(b.out, b.first);
+}
+
+// The source pixels from (left, top), width × height of them (fractions allowed), stretched to
+// a w × h block and blended at (x, y). Only the pixels the stretch samples are premultiplied:
+// those the part covers and one more round it.
+void blend_stretched(HDC dc, const Image& image, double left, double top, double width, double height, int x, int y,
+                     int w, int h) {
+    const int x0 = std::max(0, static_cast<int>(std::floor(left)) - 1);
+    const int y0 = std::max(0, static_cast<int>(std::floor(top)) - 1);
+    const int x1 = std::min(image.width, static_cast<int>(std::ceil(left + width)) + 1);
+    const int y1 = std::min(image.height, static_cast<int>(std::ceil(top + height)) + 1);
+    const Image part = premultiplied(image, {x0, y0, x1 - x0, y1 - y0});
+    stretch_in_bands(part, left - x0, top - y0, width, height, w, h,
+                     [&](const Image& band, int first) { blend_pixels(dc, x, y + first, band); });
+}
+
 // Whether every pixel is opaque, where nobody said.
 bool all_opaque(const Image& image) {
     return std::all_of(image.pixels.begin(), image.pixels.end(), [](uint32_t p) { return p >> 24 == 0xFFu; });
@@ -128,13 +205,16 @@ bool all_opaque(const Image& image) {
 
 void draw_image(HDC dc, const Image& image, int left, int top, int width, int height) {
     if (image.empty() || width <= 0 || height <= 0) return;
+    const bool same_size = width == image.width && height == image.height;
     if (!all_opaque(image)) {
-        const bool same_size = width == image.width && height == image.height;
-        blend_pixels(dc, left, top, same_size ? image : stretched(image, 0, 0, image.width, image.height, width, height));
+        if (same_size)
+            blend_pixels(dc, left, top, premultiplied(image, {0, 0, image.width, image.height}));
+        else
+            blend_stretched(dc, image, 0, 0, image.width, image.height, left, top, width, height);
         return;
     }
     BITMAPINFO info = top_down_info(image.width, image.height);
-    if (width == image.width && height == image.height) {
+    if (same_size) {
         SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0,
                           0, 0, static_cast<UINT>(image.height), image.pixels.data(), &info,
                           DIB_RGB_COLORS);
@@ -162,28 +242,28 @@ void draw_stretched(HDC dc, const DrawnImage& drawn, POINT origin, const RECT& c
     const int y0 = static_cast<int>(std::lround(top + src_top / sy));
     const int x1 = static_cast<int>(std::lround(left + src_right / sx));
     const int y1 = static_cast<int>(std::lround(top + src_bottom / sy));
-    const bool same_size = x1 - x0 == src_right - src_left && y1 - y0 == src_bottom - src_top;
+    const int w = x1 - x0, h = y1 - y0;
+    const bool same_size = w == src_right - src_left && h == src_bottom - src_top;
     if (!drawn.opaque) {
-        const int w = x1 - x0, h = y1 - y0;
-        Image block = same_size ? Image(w, h) : stretched(image, (x0 - left) * sx, (y0 - top) * sy, w * sx, h * sy, w, h);
         if (same_size)
-            for (int y = 0; y < h; ++y) std::copy_n(image.row(src_top + y) + src_left, w, block.row(y));
-        blend_pixels(dc, x0, y0, block);
+            blend_pixels(dc, x0, y0, premultiplied(image, {src_left, src_top, w, h}));
+        else
+            blend_stretched(dc, image, (x0 - left) * sx, (y0 - top) * sy, w * sx, h * sy, x0, y0, w, h);
         return;
     }
     if (same_size) {
         // The rows wanted, as a bitmap of their own: copied as they are.
         BITMAPINFO rows = top_down_info(image.width, src_bottom - src_top);
-        SetDIBitsToDevice(dc, x0, y0, static_cast<DWORD>(x1 - x0), static_cast<DWORD>(y1 - y0), src_left, 0, 0,
+        SetDIBitsToDevice(dc, x0, y0, static_cast<DWORD>(w), static_cast<DWORD>(h), src_left, 0, 0,
                           static_cast<UINT>(src_bottom - src_top), image.row(src_top), &rows, DIB_RGB_COLORS);
         return;
     }
     // GDI's smooth stretching is slow where it is done in software (Wine): stretched here.
-    const int w = x1 - x0, h = y1 - y0;
-    const Image part = stretched(image, (x0 - left) * sx, (y0 - top) * sy, w * sx, h * sy, w, h);
-    const BITMAPINFO info = top_down_info(w, h);
-    SetDIBitsToDevice(dc, x0, y0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0, static_cast<UINT>(h),
-                      part.pixels.data(), &info, DIB_RGB_COLORS);
+    stretch_in_bands(image, (x0 - left) * sx, (y0 - top) * sy, w * sx, h * sy, w, h, [&](const Image& band, int first) {
+        const BITMAPINFO info = top_down_info(band.width, band.height);
+        SetDIBitsToDevice(dc, x0, y0 + first, static_cast<DWORD>(band.width), static_cast<DWORD>(band.height), 0, 0, 0,
+                          static_cast<UINT>(band.height), band.pixels.data(), &info, DIB_RGB_COLORS);
+    });
 }
 
 // What of clip lies outside the box pixels covered (none: all of it), in strips: where an opaque
@@ -381,7 +461,7 @@ void Win32Surface::create_children(WindowId id) {
     HWND hwnd = l.hwnd;
     for (size_t i = 0; i < s.controls.size(); ++i) {
         const ControlState& c = s.controls[i];
-        const RECT r = control_rect(id, i);
+        const RECT r = client_rect(id, i);
         DWORD visible = c.visible ? WS_VISIBLE : 0;
         HWND child = nullptr;
         if (c.def->kind == ControlKind::Button) {
@@ -436,11 +516,15 @@ void Win32Surface::take_drops(WindowId id, HWND hwnd) {
 void* Win32Surface::system_window(WindowId id) const { return live_[static_cast<size_t>(id)].hwnd; }
 
 void Win32Surface::place(WindowId id) {
-    const Bounds shown = shown_window(id);
     Live& l = live(id);
-    l.answers.asked(shown, std::chrono::steady_clock::now());
-    SetWindowPos(l.hwnd, nullptr, shown.left, shown.top, shown.width, shown.height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (telling_placement_) {
+        PostMessageW(l.hwnd, kPlaceAgain, 0, 0);
+        return;
+    }
+    const Bounds shown = shown_window(id), asked = system_place(id);
+    move_origin(id, {asked.left - shown.left, asked.top - shown.top});
+    l.answers.asked(asked, std::chrono::steady_clock::now());
+    SetWindowPos(l.hwnd, nullptr, asked.left, asked.top, asked.width, asked.height, SWP_NOZORDER | SWP_NOACTIVATE);
     SetTimer(l.hwnd, kSettledTimer, static_cast<UINT>(PlacementAnswers::kSettleTime.count()), nullptr);
     report_system_placement(id);  // the system may have placed it otherwise
 }
@@ -455,14 +539,17 @@ void Win32Surface::report_system_placement(WindowId id) {
     RECT r;
     GetWindowRect(hwnd, &r);
     const Bounds actual = bounds_of(r);
-    const Bounds shown = shown_window(id);
-    if (!live(id).answers.is_news(actual, shown, std::chrono::steady_clock::now())) return;
+    const Bounds asked = system_place(id);
+    if (!live(id).answers.is_news(actual, asked, std::chrono::steady_clock::now())) return;
     const Bounds& model = state(id).bounds;
+    const POINT origin = live(id).origin;
     const double scale = scale_of(id);
+    telling_placement_ = true;
     rt_->system_placed_window(
-        id, {actual.left, actual.top,
-             actual.width == shown.width ? model.width : scaled(actual.width, 1 / scale),
-             actual.height == shown.height ? model.height : scaled(actual.height, 1 / scale)});
+        id, {actual.left - origin.x, actual.top - origin.y,
+             actual.width == asked.width ? model.width : scaled(actual.width + origin.x, 1 / scale),
+             actual.height == asked.height ? model.height : scaled(actual.height + origin.y, 1 / scale)});
+    telling_placement_ = false;
 }
 
 // The window went to a monitor of another DPI. Its texts take the new one; a window laid out for
@@ -485,7 +572,7 @@ void Win32Surface::lay_out_children(WindowId id) {
     for (size_t i = 0; i < l.children.size(); ++i) {
         HWND child = l.children[i];
         if (!child) continue;
-        const RECT r = control_rect(id, i);
+        const RECT r = client_rect(id, i);
         MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_for(l.dpi)), TRUE);
     }
@@ -533,7 +620,7 @@ void Win32Surface::control_changed(WindowId id, size_t index, ControlChange chan
     const WindowState& s = state(id);
     const ControlState& c = s.controls[index];
     if (HWND child = l.children[index]) {
-        const RECT r = control_rect(id, index);
+        const RECT r = client_rect(id, index);
         if (change == ControlChange::Geometry)
             MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         if (change == ControlChange::Visible) ShowWindow(child, c.visible ? SW_SHOW : SW_HIDE);
@@ -547,7 +634,7 @@ void Win32Surface::control_changed(WindowId id, size_t index, ControlChange chan
         shown = c.aids;
         if (countdown_alone) {
             // A countdown's step: its strip alone is drawn anew.
-            const RECT box = control_rect(id, index);
+            const RECT box = client_rect(id, index);
             const Bounds seen = box_view(id, index).visible;
             const RECT strip{box.left + seen.left, box.top + seen.top + seen.height - kCountdownBarHeight,
                              box.left + seen.left + seen.width, box.top + seen.top + seen.height};
@@ -642,7 +729,7 @@ BoxView Win32Surface::box_view(WindowId id, size_t index) const {
     const RECT r = control_rect(id, index);
     const Bounds box{r.left, r.top, r.right - r.left, r.bottom - r.top};
     const HWND hwnd = live_[static_cast<size_t>(id)].hwnd;
-    return {{box.width, box.height}, seen_in_box(monitors(), shown_window(id), box), largest_monitor(monitors()),
+    return {{box.width, box.height}, seen_in_box(monitors(), placed_window(id), box), largest_monitor(monitors()),
             hwnd && IsWindowVisible(hwnd)};
 }
 
@@ -759,6 +846,112 @@ void Win32Surface::frame_picture_if_clicks_pass(WindowId id, size_t index, HDC d
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     FrameRect(dc, &frame, red);
     DeleteObject(red);
+}
+
+// Where the window shows, as far as the system's window reaches: where the system shows that,
+// less origin. A window manager may have put it elsewhere than the model says, and the model
+// learns of it only once the system's answers have settled.
+Bounds Win32Surface::placed_window(WindowId id) const {
+    const Bounds system = system_rect(id);
+    const POINT origin = live_[static_cast<size_t>(id)].origin;
+    return {system.left - origin.x, system.top - origin.y, system.width + origin.x, system.height + origin.y};
+}
+
+Bounds Win32Surface::system_rect(WindowId id) const {
+    RECT r;
+    if (const HWND hwnd = live_[static_cast<size_t>(id)].hwnd; hwnd && GetWindowRect(hwnd, &r)) return bounds_of(r);
+    return system_place(id);
+}
+
+// Where the system is asked to show the window: where the model has it, but where a window that
+// shows pictures at their own pixels is larger than the desktop, or covers a whole monitor, only
+// its part on the desktop. A window manager moves a window larger than the screen (Wine's, to the
+// screen's top-left corner), and under Wine a window covering a monitor is made full screen,
+// fitted to the monitor; nothing shows off the desktop anyway.
+Bounds Win32Surface::system_place(WindowId id) const {
+    const Bounds shown = shown_window(id);
+    if (state(id).def->sized_for_text) return shown;
+    const std::vector<Bounds> screens = monitors();
+    const Bounds desktop = desktop_of(screens), on_desktop = common_part(shown, desktop);
+    if (on_desktop.width <= 0 || on_desktop.height <= 0) return shown;
+    const bool covers_a_monitor =
+        std::any_of(screens.begin(), screens.end(), [&](const Bounds& m) { return covers(shown, m); });
+    Bounds asked = shown;
+    if (covers_a_monitor || shown.width > desktop.width) {
+        asked.left = on_desktop.left;
+        asked.width = on_desktop.width;
+    }
+    if (covers_a_monitor || shown.height > desktop.height) {
+        asked.top = on_desktop.top;
+        asked.height = on_desktop.height;
+    }
+    return asked;
+}
+
+// The system's window shows the window's own from origin on. Where origin moves while the system's
+// window stays, what it shows is scrolled along, and what comes into it is drawn.
+void Win32Surface::move_origin(WindowId id, POINT origin) {
+    Live& l = live(id);
+    if (origin.x == l.origin.x && origin.y == l.origin.y) return;
+    ScrollWindowEx(l.hwnd, l.origin.x - origin.x, l.origin.y - origin.y, nullptr, nullptr, nullptr, nullptr,
+                   SW_INVALIDATE);
+    l.origin = origin;
+    lay_out_children(id);
+}
+
+// A control's place in the system's window.
+RECT Win32Surface::client_rect(WindowId id, size_t index) const {
+    RECT r = control_rect(id, index);
+    const POINT origin = live_[static_cast<size_t>(id)].origin;
+    OffsetRect(&r, -origin.x, -origin.y);
+    return r;
+}
+
+// What of the system's window the monitors may show (their bounds together), in its coordinates.
+RECT Win32Surface::on_screen_part(WindowId id) const {
+    const Bounds window = system_rect(id), desktop = desktop_of(monitors());
+    const RECT all{0, 0, window.width, window.height};
+    const RECT screens{desktop.left - window.left, desktop.top - window.top, right_of(desktop) - window.left,
+                       bottom_of(desktop) - window.top};
+    RECT part{};
+    IntersectRect(&part, &all, &screens);
+    return part;
+}
+
+// Drawn into a bitmap of its own, then shown at once: only what is to be painted and is on a
+// monitor. A window larger than the screen is mostly off it. The window's own coordinates start
+// origin before the system's window.
+void Win32Surface::paint_on_screen(WindowId id, HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    const RECT screens = on_screen_part(id);
+    RECT area;
+    if (IntersectRect(&area, &ps.rcPaint, &screens)) {
+        const int w = area.right - area.left, h = area.bottom - area.top;
+        HDC buffer = CreateCompatibleDC(dc);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+        HGDIOBJ old = SelectObject(buffer, bitmap);
+        const POINT origin = live(id).origin;
+        SetViewportOrgEx(buffer, -area.left - origin.x, -area.top - origin.y, nullptr);
+        paint(id, buffer);
+        BitBlt(dc, area.left, area.top, w, h, buffer, area.left + origin.x, area.top + origin.y, SRCCOPY);
+        SelectObject(buffer, old);
+        DeleteObject(bitmap);
+        DeleteDC(buffer);
+    }
+    EndPaint(hwnd, &ps);
+}
+
+// A paint draws only what is on a monitor, and the system keeps what it drew: where the window
+// has moved so that more of it shows, that part is drawn now.
+void Win32Surface::draw_newly_on_screen(WindowId id) {
+    Live& lv = live(id);
+    const RECT now = on_screen_part(id);
+    HRGN fresh = CreateRectRgnIndirect(&now), before = CreateRectRgnIndirect(&lv.on_screen);
+    if (CombineRgn(fresh, fresh, before, RGN_DIFF) != NULLREGION) InvalidateRgn(lv.hwnd, fresh, FALSE);
+    DeleteObject(before);
+    DeleteObject(fresh);
+    lv.on_screen = now;
 }
 
 void Win32Surface::paint(WindowId id, HDC dc) {
@@ -961,13 +1154,13 @@ int Win32Surface::control_at(WindowId id, int x, int y) const {
 
 void Win32Surface::mouse(WindowId id, UINT message, WPARAM w, LPARAM l) {
     Live& lv = live(id);
-    const int x = GET_X_LPARAM(l), y = GET_Y_LPARAM(l);
+    const int x = GET_X_LPARAM(l) + lv.origin.x, y = GET_Y_LPARAM(l) + lv.origin.y;
     int index = lv.pressed_control >= 0 ? lv.pressed_control : control_at(id, x, y);
     const WindowState& s = state(id);
     std::string name = index >= 0 ? s.controls[static_cast<size_t>(index)].def->name : std::string();
     RECT r = index >= 0 ? control_rect(id, static_cast<size_t>(index)) : RECT{0, 0, 0, 0};
     const int cx = x - r.left, cy = y - r.top;
-    POINT screen{x, y};
+    POINT screen{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
     ClientToScreen(lv.hwnd, &screen);
     const int mods = modifier_state();
     switch (message) {
@@ -1037,34 +1230,16 @@ LRESULT CALLBACK Win32Surface::window_proc(HWND hwnd, UINT message, WPARAM w, LP
 
 LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPARAM l) {
     switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            // Drawn into a bitmap of its own, then shown at once: only what is to be painted and
-            // is on a monitor. A window larger than the screen is mostly off it.
-            const Bounds window = shown_window(id), desktop = desktop_of(monitors());
-            const RECT screens{desktop.left - window.left, desktop.top - window.top,
-                               right_of(desktop) - window.left, bottom_of(desktop) - window.top};
-            RECT area;
-            if (IntersectRect(&area, &ps.rcPaint, &screens)) {
-                const int w = area.right - area.left, h = area.bottom - area.top;
-                HDC buffer = CreateCompatibleDC(dc);
-                HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-                HGDIOBJ old = SelectObject(buffer, bitmap);
-                SetViewportOrgEx(buffer, -area.left, -area.top, nullptr);
-                paint(id, buffer);
-                BitBlt(dc, area.left, area.top, w, h, buffer, area.left, area.top, SRCCOPY);
-                SelectObject(buffer, old);
-                DeleteObject(bitmap);
-                DeleteDC(buffer);
-            }
-            EndPaint(hwnd, &ps);
+        case WM_PAINT:
+            paint_on_screen(id, hwnd);
             return 0;
-        }
         case WM_ERASEBKGND:
             return 1;
         case kPictureDecoded:
             take_decoded(id);
+            return 0;
+        case kPlaceAgain:
+            place(id);
             return 0;
         case WM_TIMER: {
             if (w == kSettledTimer) {
@@ -1119,7 +1294,7 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
         case WM_MOUSEWHEEL: {
             POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
             ScreenToClient(hwnd, &p);
-            int index = control_at(id, p.x, p.y);
+            int index = control_at(id, p.x + live(id).origin.x, p.y + live(id).origin.y);
             rt_->user_wheel(id, index >= 0 ? state(id).controls[static_cast<size_t>(index)].def->name : std::string(),
                             GET_WHEEL_DELTA_WPARAM(w), modifier_state());
             return 0;
@@ -1149,6 +1324,7 @@ LRESULT Win32Surface::handle(WindowId id, HWND hwnd, UINT message, WPARAM w, LPA
             return 0;
         case WM_WINDOWPOSCHANGED:
             report_system_placement(id);
+            draw_newly_on_screen(id);
             break;
         case WM_DPICHANGED:
             take_dpi(id, LOWORD(w), *reinterpret_cast<const RECT*>(l));

@@ -89,6 +89,8 @@ private:
         // Which of the system's answers are news: under a window manager (Wine on X11) the
         // answer to an earlier move or resize may come after a later one was asked for.
         PlacementAnswers answers;
+        RECT on_screen{};  // what of the system's window the monitors showed when it last moved
+        POINT origin{};    // the system's window's top-left corner, in the window's own coordinates
     };
 
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
@@ -99,11 +101,19 @@ private:
     double text_scale(WindowId id) const;
     double scale_of(WindowId id) const;
     Bounds shown_window(WindowId id) const;
+    Bounds placed_window(WindowId id) const;
+    Bounds system_rect(WindowId id) const;
+    Bounds system_place(WindowId id) const;
+    void move_origin(WindowId id, POINT origin);
+    RECT client_rect(WindowId id, size_t index) const;
+    RECT on_screen_part(WindowId id) const;
     RECT control_rect(WindowId id, size_t index) const;
     HFONT font_for(UINT dpi);
     void create_children(WindowId id);
     void lay_out_children(WindowId id);
     int control_at(WindowId id, int x, int y) const;
+    void paint_on_screen(WindowId id, HWND hwnd);
+    void draw_newly_on_screen(WindowId id);
     void paint(WindowId id, HDC dc);
     void paint_picture(WindowId id, size_t index, HDC dc, const RECT& box, int value_levels);
     void paint_picture_with_aids(WindowId id, size_t index, HDC dc, const RECT& box);
@@ -125,6 +135,7 @@ private:
     std::map<UINT, HFONT> fonts_;  // by DPI
     std::array<Live, kWindowCount> live_;
     bool snapshotting_ = false;  // a snapshot takes the picture without the aids
+    bool telling_placement_ = false;  // the runtime is being told where the system shows a window
     HWND session_window_ = nullptr;  // takes the console's request to end, on this thread
     std::unique_ptr<WinDownloads> downloads_;  // made for the first download; tells through the window above
     std::mutex background_mutex_;
