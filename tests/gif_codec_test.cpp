@@ -119,19 +119,6 @@ std::vector<AnimationFrame> animation(const std::string& bytes) {
     return gif::animation(source);
 }
 
-::testing::AssertionResult pixels_are(const std::optional<Image>& image, int width, int height,
-                                      const std::vector<uint32_t>& want) {
-    if (!image) return ::testing::AssertionFailure() << "no image";
-    if (image->width != width || image->height != height)
-        return ::testing::AssertionFailure() << image->width << "x" << image->height;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (image->at(x, y) != want[static_cast<size_t>(y) * width + x])
-                return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << std::hex << image->at(x, y)
-                                                     << " where " << want[static_cast<size_t>(y) * width + x];
-    return ::testing::AssertionSuccess();
-}
-
 const std::vector<uint32_t> kRgbw = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
 
 struct Still {
@@ -243,44 +230,6 @@ TEST(GifCodec, AFileThatEndsEarlyShowsTheRowsThatCame) {
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[1].image.pixels, whole->pixels);
     EXPECT_TRUE(top_rows_then_clear(frames[2].image, *whole));
-}
-
-int channel(uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFFu); }
-
-// The mean of the block of the whole decode that pixel (x, y) of the reduction stands for, each
-// colour weighted by its alpha.
-uint32_t block_mean(const Image& whole, int reduction, int x, int y) {
-    double alpha = 0, sums[3] = {};
-    int count = 0;
-    for (int sy = y * reduction; sy < std::min((y + 1) * reduction, whole.height); ++sy)
-        for (int sx = x * reduction; sx < std::min((x + 1) * reduction, whole.width); ++sx, ++count) {
-            const uint32_t p = whole.at(sx, sy);
-            alpha += p >> 24;
-            for (int c = 0; c < 3; ++c) sums[c] += (p >> 24) * channel(p, 16 - 8 * c);
-        }
-    uint32_t mean = static_cast<uint32_t>(std::lround(alpha / count)) << 24;
-    for (int c = 0; c < 3; ++c) mean |= static_cast<uint32_t>(alpha ? std::lround(sums[c] / alpha) : 0) << (16 - 8 * c);
-    return mean;
-}
-
-// Every channel of a and b within tolerance, at each pixel that is not wholly transparent in both.
-::testing::AssertionResult close_to(const Image& a, const Image& b, int tolerance) {
-    if (a.width != b.width || a.height != b.height)
-        return ::testing::AssertionFailure() << a.width << "x" << a.height << " against " << b.width << "x" << b.height;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            for (int shift : {0, 8, 16, 24})
-                if ((a.at(x, y) | b.at(x, y)) >> 24 != 0 &&
-                    std::abs(channel(a.at(x, y), shift) - channel(b.at(x, y), shift)) > tolerance)
-                    return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << std::hex << a.at(x, y)
-                                                         << " against " << b.at(x, y);
-    return ::testing::AssertionSuccess();
-}
-
-Image cut(const Image& image, int left, int top, int width, int height) {
-    Image piece(width, height);
-    for (int y = 0; y < height; ++y) std::copy_n(image.row(top + y) + left, width, piece.row(y));
-    return piece;
 }
 
 std::vector<uint32_t> greys() {

@@ -30,8 +30,6 @@ uint32_t argb(int a, int r, int g, int b) {
     return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
            static_cast<uint32_t>(b);
 }
-int channel(uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFFu); }
-
 std::string bytes_of(std::initializer_list<int> values) {
     std::string out;
     for (int v : values) out += static_cast<char>(v);
@@ -152,39 +150,6 @@ std::string under_header(const std::string& header, const std::string& png) {
     size_t at = 8;
     while (at + 8 <= png.size() && png.compare(at + 4, 4, "IDAT") != 0) at += 12 + big_endian_at(png, at);
     return header + png.substr(at);
-}
-
-::testing::AssertionResult pixels_are(const std::optional<Image>& image, int width, int height,
-                                      const std::vector<uint32_t>& want) {
-    if (!image) return ::testing::AssertionFailure() << "no image";
-    if (image->width != width || image->height != height)
-        return ::testing::AssertionFailure() << image->width << "x" << image->height;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (image->at(x, y) != want[static_cast<size_t>(y) * width + x])
-                return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << std::hex << image->at(x, y)
-                                                     << " where " << want[static_cast<size_t>(y) * width + x];
-    return ::testing::AssertionSuccess();
-}
-
-// Every channel of a and b within tolerance, at each pixel that is not wholly transparent in both.
-::testing::AssertionResult close_to(const Image& a, const Image& b, int tolerance) {
-    if (a.width != b.width || a.height != b.height)
-        return ::testing::AssertionFailure() << a.width << "x" << a.height << " against " << b.width << "x" << b.height;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            for (int shift : {0, 8, 16, 24})
-                if ((a.at(x, y) | b.at(x, y)) >> 24 != 0 &&
-                    std::abs(channel(a.at(x, y), shift) - channel(b.at(x, y), shift)) > tolerance)
-                    return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << std::hex << a.at(x, y)
-                                                         << " against " << b.at(x, y);
-    return ::testing::AssertionSuccess();
-}
-
-Image cut(const Image& image, int left, int top, int width, int height) {
-    Image piece(width, height);
-    for (int y = 0; y < height; ++y) std::copy_n(image.row(top + y) + left, width, piece.row(y));
-    return piece;
 }
 
 std::optional<Image> decode(const std::string& bytes, int reduction = 1, const Bounds& part = {}) {
@@ -375,22 +340,6 @@ TEST(PngCodec, GammaIsAppliedOnlyWhereNoSrgbChunkSaysMore) {
         for (int shift : {0, 8, 16}) EXPECT_NEAR(channel(image->at(0, 0), shift), c.want, c.tolerance);
         EXPECT_EQ(image->at(0, 0) >> 24, 0xFFu);
     }
-}
-
-// The mean of the block of the whole decode that pixel (x, y) of the reduction stands for, each
-// colour weighted by its alpha.
-uint32_t block_mean(const Image& whole, int reduction, int x, int y) {
-    double alpha = 0, sums[3] = {};
-    int count = 0;
-    for (int sy = y * reduction; sy < std::min((y + 1) * reduction, whole.height); ++sy)
-        for (int sx = x * reduction; sx < std::min((x + 1) * reduction, whole.width); ++sx, ++count) {
-            const uint32_t p = whole.at(sx, sy);
-            alpha += p >> 24;
-            for (int c = 0; c < 3; ++c) sums[c] += (p >> 24) * channel(p, 16 - 8 * c);
-        }
-    uint32_t mean = static_cast<uint32_t>(std::lround(alpha / count)) << 24;
-    for (int c = 0; c < 3; ++c) mean |= static_cast<uint32_t>(alpha ? std::lround(sums[c] / alpha) : 0) << (16 - 8 * c);
-    return mean;
 }
 
 Image block_means(const Image& whole, int reduction) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/lifecycle.h"
@@ -52,6 +54,20 @@ std::string held_bytes(const Picture& picture);
 // A UTF-8 path as the file system library wants it (on Windows a narrow string means ANSI).
 std::filesystem::path as_path(const std::string& utf8);
 void write_file(const std::string& path, const std::string& content);
+
+// Pixels as decoder tests hold them against each other. A channel of 0xAARRGGBB: shift 0 for
+// blue, 8 green, 16 red, 24 alpha.
+int channel(uint32_t pixel, int shift);
+// The mean of the block of the whole decode that pixel (x, y) of the reduction stands for, each
+// colour weighted by its alpha.
+uint32_t block_mean(const Image& whole, int reduction, int x, int y);
+// Every channel of a and b within tolerance, at each pixel that is not wholly transparent in both.
+::testing::AssertionResult close_to(const Image& a, const Image& b, int tolerance);
+// The image is width × height with exactly these pixels, top row first.
+::testing::AssertionResult pixels_are(const std::optional<Image>& image, int width, int height,
+                                      const std::vector<uint32_t>& want);
+// The part of the image, width × height from (left, top).
+Image cut(const Image& image, int left, int top, int width, int height);
 
 // The program on the in-memory surface, not yet started.
 #ifdef _WIN32

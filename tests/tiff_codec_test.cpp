@@ -211,8 +211,6 @@ bool top_alone(std::string_view bytes) {
     return tiff::decodes_top_alone(source);
 }
 
-int channel(uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFFu); }
-
 // Every channel, alpha too, within tolerance of what is wanted, pixel by pixel from the top row.
 ::testing::AssertionResult pixels_are(const std::optional<Image>& image, int width, int height,
                                       const std::vector<uint32_t>& want, int tolerance = 0) {

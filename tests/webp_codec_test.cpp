@@ -24,8 +24,6 @@ namespace {
 
 constexpr uint32_t kClear = 0x00000000u;
 
-int channel(uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFFu); }
-
 // RGBA that differs at every pixel, alpha from wholly transparent to opaque.
 uint32_t pattern_at(int x, int y) {
     const uint32_t alpha = (x + 2 * y) % 9 == 0 ? 0 : (x * 37 + y * 11) % 255 + 1;
@@ -164,20 +162,6 @@ Image visible(Image image) {
     return image;
 }
 
-// Every channel of a and b within tolerance, at each pixel that is not wholly transparent in both.
-::testing::AssertionResult close_to(const Image& a, const Image& b, int tolerance) {
-    if (a.width != b.width || a.height != b.height)
-        return ::testing::AssertionFailure() << a.width << "x" << a.height << " against " << b.width << "x" << b.height;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            for (int shift : {0, 8, 16, 24})
-                if ((a.at(x, y) | b.at(x, y)) >> 24 != 0 &&
-                    std::abs(channel(a.at(x, y), shift) - channel(b.at(x, y), shift)) > tolerance)
-                    return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << std::hex << a.at(x, y)
-                                                         << " against " << b.at(x, y);
-    return ::testing::AssertionSuccess();
-}
-
 // The same with each colour weighted by its alpha, as it is seen: a nearly transparent pixel's
 // colour, which a reduction weighs as little, matters as little.
 ::testing::AssertionResult seen_close_to(const Image& a, const Image& b, int tolerance) {
@@ -198,28 +182,6 @@ Image visible(Image image) {
 
 // The pixels, top row first.
 std::vector<uint32_t> listed(const Image& image) { return {image.pixels.begin(), image.pixels.end()}; }
-
-Image cut(const Image& image, int left, int top, int width, int height) {
-    Image piece(width, height);
-    for (int y = 0; y < height; ++y) std::copy_n(image.row(top + y) + left, width, piece.row(y));
-    return piece;
-}
-
-// The mean of the block of the whole decode that pixel (x, y) of the reduction stands for, each
-// colour weighted by its alpha.
-uint32_t block_mean(const Image& whole, int reduction, int x, int y) {
-    double alpha = 0, sums[3] = {};
-    int count = 0;
-    for (int sy = y * reduction; sy < std::min((y + 1) * reduction, whole.height); ++sy)
-        for (int sx = x * reduction; sx < std::min((x + 1) * reduction, whole.width); ++sx, ++count) {
-            const uint32_t p = whole.at(sx, sy);
-            alpha += p >> 24;
-            for (int c = 0; c < 3; ++c) sums[c] += (p >> 24) * channel(p, 16 - 8 * c);
-        }
-    uint32_t mean = static_cast<uint32_t>(std::lround(alpha / count)) << 24;
-    for (int c = 0; c < 3; ++c) mean |= static_cast<uint32_t>(alpha ? std::lround(sums[c] / alpha) : 0) << (16 - 8 * c);
-    return mean;
-}
 
 // A lossless file gives its pixels exactly, alpha and all; a lossy one gives them close. A still
 // picture's top decodes alone.
