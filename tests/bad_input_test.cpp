@@ -157,6 +157,23 @@ void bmp_header(const std::string& path, int32_t width, int32_t height, uint16_t
     write_file(path, bmp);
 }
 
+// Bytes that begin as a picture of some kind does, then stop or go wrong, padded past 500 bytes
+// so that the folder lists them.
+void padded(const std::string& path, std::string bytes) {
+    bytes.resize(std::max<size_t>(bytes.size(), 600), '\0');
+    write_file(path, bytes);
+}
+
+// A PNG's signature and header claiming width × height, and no pixels.
+std::string png_header(uint32_t width, uint32_t height) {
+    auto be = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    return std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + be(width) + be(height) + std::string("\x08\x02\0\0\0", 5) +
+           std::string(4, '\0');
+}
+
 const BadFile kBadFiles[] = {
     {"0 bytes", "b.jpg", [](const std::string& p) { make_junk(p, 0); }, Step::PassesOver, Chosen::AsksAgain},
     {"499 bytes", "b.jpg", [](const std::string& p) { make_junk(p, 499); }, Step::PassesOver, Chosen::AsksAgain},
@@ -177,6 +194,17 @@ const BadFile kBadFiles[] = {
      },
      Step::PassesOver, Chosen::AsksAgain},
     {"PNG named .jpg", "b.jpg", [](const std::string& p) { make_png(p, 400, 300); }, Step::Shows, Chosen::Shows},
+    {"PNG header claiming 65500 x 65500, no pixels", "b.jpg",
+     [](const std::string& p) { padded(p, png_header(65500, 65500)); }, Step::PassesOver, Chosen::AsksAgain},
+    {"WebP header with nothing after it", "b.jpg",
+     [](const std::string& p) { padded(p, std::string("RIFF\x10\x02\0\0WEBPVP8L\x04\x02\0\0\x2f\xff\xff\xff", 25)); },
+     Step::PassesOver, Chosen::AsksAgain},
+    {"GIF screen with no frame", "b.jpg",
+     [](const std::string& p) { padded(p, std::string("GIF89a\x10\0\x10\0\0\0\0\x3b", 14)); }, Step::PassesOver,
+     Chosen::AsksAgain},
+    {"TIFF whose directory lies past its end", "b.jpg",
+     [](const std::string& p) { padded(p, std::string("II*\0\xff\xff\xff\x0f", 8)); }, Step::PassesOver,
+     Chosen::AsksAgain},
     {"text named .jpg", "b.jpg", [](const std::string& p) { write_file(p, std::string(900, 'T')); },
      Step::PassesOver, Chosen::AsksAgain},
     {"BMP with bit count 0", "b.bmp", [](const std::string& p) { bmp_header(p, 16, 16, 0); },
