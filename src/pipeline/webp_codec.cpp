@@ -128,14 +128,19 @@ struct AnimDecoder {
     std::unique_ptr<WebPAnimDecoder, Free> decoder;
     WebPAnimInfo info{};
 
+    // libwebp makes two canvases as it opens an animation, the frame shown and the one before:
+    // the canvas the header claims is weighed first, both in the budget.
     explicit AnimDecoder(std::string_view bytes) {
+        WebPBitstreamFeatures claimed;
+        if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &claimed) != VP8_STATUS_OK ||
+            int64_t{claimed.width} * claimed.height * 2 > kMostPixelsDecoded)
+            return;
         WebPAnimDecoderOptions options;
         if (!WebPAnimDecoderOptionsInit(&options)) return;
         options.color_mode = MODE_BGRA;
         const WebPData data = data_of(bytes);
         decoder.reset(WebPAnimDecoderNew(&data, &options));
         if (decoder && !WebPAnimDecoderGetInfo(decoder.get(), &info)) decoder.reset();
-        if (decoder && int64_t{info.canvas_width} * info.canvas_height > kMostPixelsDecoded) decoder.reset();
     }
     explicit operator bool() const { return decoder != nullptr; }
     int width() const { return static_cast<int>(info.canvas_width); }
